@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace orvtest
+{
+using Signal = std::vector<float>;
+
+/** A sub-range [start, start + length) of a signal, clamped to its end. */
+Signal slice (const Signal& x, std::size_t start, std::size_t length);
+
+// ---- Levels ---------------------------------------------------------------
+double rms (const Signal& x);
+double peak (const Signal& x);
+double toDb (double gain);
+bool allFinite (const Signal& x);
+/** Largest absolute difference between neighbouring samples (a click detector). */
+double largestJump (const Signal& x);
+/** First index whose |x| exceeds threshold, or -1. */
+long firstAbove (const Signal& x, double threshold);
+/** Envelope: RMS over consecutive windows of the given length. */
+std::vector<double> windowedRms (const Signal& x, std::size_t window);
+/** Time in seconds for the backward-integrated energy (Schroeder curve) to fall from
+    -5 dB to -(5 + dropDb) dB, extrapolated to 60 dB. Negative when it never falls that far. */
+double decayTimeT60 (const Signal& x, double sampleRate, double dropDb = 20.0);
+
+// ---- Spectra ---------------------------------------------------------------
+/** Amplitude of the sinusoid at one frequency (Goertzel); a unit sine gives about 1. */
+double goertzelAmplitude (const Signal& x, double frequency, double sampleRate);
+/** Sum of the Hann-windowed power spectrum between lo and hi Hz. */
+double bandEnergy (const Signal& x, double loHz, double hiHz, double sampleRate);
+/** Hann-windowed power spectrum (length fftSize/2+1) of the first fftSize samples (zero-padded). */
+std::vector<double> powerSpectrum (const Signal& x, int fftOrder);
+/** Frequency of the strongest spectral peak between lo and hi Hz, refined by
+    parabolic interpolation of the log magnitude; zero-pads to at least 2^fftOrder. */
+double peakFrequency (const Signal& x, double sampleRate, double loHz = 20.0, double hiHz = 20000.0, int fftOrder = 18);
+/** Fundamental estimate from the mean period between rising zero crossings. */
+double zeroCrossingPitch (const Signal& x, double sampleRate);
+/** Difference in cents between two frequencies (f relative to reference). */
+double cents (double f, double reference);
+} // namespace orvtest
