@@ -1,1 +1,7 @@
-int main() { return 0; }
+#include "Bench.h"
+
+int main()
+{
+    runFinishingBench();
+    return 0;
+}
