@@ -208,11 +208,12 @@ TEST (FinishingSoftClip, IsContinuousWithUnitSlopeAtTheKneeAndStaysBelowOne)
     {
         for (float knee : {mode->clipPositive, -mode->clipNegative})
         {
-            const float h = 1.0e-3f;
-            const float slope = (orvanth::finishingSoftClip (knee + h, mode->clipPositive, mode->clipNegative) -
+            // A small step outward from the knee, into the bend.
+            const float step = std::copysign (1.0e-3f, knee);
+            const float slope = (orvanth::finishingSoftClip (knee + step, mode->clipPositive, mode->clipNegative) -
                                  orvanth::finishingSoftClip (knee, mode->clipPositive, mode->clipNegative)) /
-                                h;
-            EXPECT_NEAR (std::abs (slope), 1.0f, 0.02f);
+                                step;
+            EXPECT_NEAR (slope, 1.0f, 0.02f) << "knee " << knee;
         }
 
         float previous = -1.0f;
@@ -338,8 +339,8 @@ TEST (FinishingLegacySwitch, ResetsTheLimiterGain)
     const auto switched = run (*pair.switched, next, 512);
 
     const auto firstMs = (size_t) orvtest::samplesOf (0.001, sampleRate);
-    EXPECT_LT (orvtest::peak (orvtest::slice (steady.left, 0, firstMs)), 0.87);
-    EXPECT_GT (orvtest::peak (orvtest::slice (switched.left, 0, firstMs)), 0.9);
+    EXPECT_LT (orvtest::peak (orvtest::slice (steady.left, 0, firstMs)), 0.88);
+    EXPECT_GT (orvtest::peak (orvtest::slice (switched.left, 0, firstMs)), 0.95);
 }
 
 TEST (FinishingLegacySwitch, ResetsTheDcBlocker)
@@ -416,6 +417,19 @@ TEST (FinishingStage, OutputStaysFiniteAndBoundedForHugeInputs)
         EXPECT_TRUE (orvtest::allFinite (out.left) && orvtest::allFinite (out.right));
         EXPECT_LT (std::max (orvtest::peak (out.left), orvtest::peak (out.right)), 4.0);
     }
+}
+
+TEST (FinishingStage, BeforePrepareOnlyDriveAndWideningAct)
+{
+    // Pass-through equaliser, no clip: a hot input comes out driven but unbent.
+    FinishingStage stage;
+    stage.setLegacyMode (true);
+    const auto in = mono (sine (500.0, 0.9, 44100.0, 1024));
+    const auto out = run (stage, in, 1024);
+
+    for (size_t i = 0; i < in.left.size(); ++i)
+        ASSERT_EQ (out.left[i], in.left[i] * 1.4f);
+    EXPECT_EQ (out.left, out.right);
 }
 
 TEST (FinishingStage, ProcessingAndSwitchingDoNotAllocate)
