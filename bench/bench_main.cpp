@@ -1,1 +1,10 @@
-int main() { return 0; }
+#include "Bench.h"
+
+#include <juce_events/juce_events.h>
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    orvbench::runProcessorBenchmarks();
+    return 0;
+}
