@@ -1,27 +1,322 @@
 #include "PluginProcessor.h"
 #include "Parameters.h"
+#include "dsp/OrvanthSound.h"
+
+#include <cmath>
+
+namespace
+{
+using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
+
+constexpr int kParameterVersion = 0;
+
+/** Voice pan offsets from the centre in steps of pi/70: alternating sides, nearest pair first. */
+constexpr int kPanSteps[OrvanthAudioProcessor::kNumVoices] = {-1, 1, -3, 3, -5, 5, -7, 7};
+
+constexpr double kModWheelSmoothing = 0.12; // s
+
+juce::ParameterID pid (const char* id) { return {id, kParameterVersion}; }
+} // namespace
 
 OrvanthAudioProcessor::OrvanthAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , apvts (*this, nullptr, "PARAMS", createParameterLayout())
 {
+    namespace ids = orvanth::ids;
+
+    synth.addSound (new orvanth::OrvanthSound());
+
+    orvanth::VoiceParams voiceParams;
+    voiceParams.attack = apvts.getRawParameterValue (ids::attack);
+    voiceParams.release = apvts.getRawParameterValue (ids::release);
+    voiceParams.form = apvts.getRawParameterValue (ids::form);
+    voiceParams.stop16 = apvts.getRawParameterValue (ids::stop16);
+    voiceParams.stop4 = apvts.getRawParameterValue (ids::stop4);
+    voiceParams.legacy = apvts.getRawParameterValue (ids::legacy);
+    voiceParams.eco = apvts.getRawParameterValue (ids::eco);
+    voiceParams.bendrange = apvts.getRawParameterValue (ids::bendrange);
+
+    for (int k = 0; k < kNumVoices; ++k)
+    {
+        auto* voice = new orvanth::OrvanthVoice (k, sympathyBus, voiceParams);
+        voices[(size_t) k] = voice;
+        synth.addVoice (voice);
+    }
+
+    for (int k = 0; k < kNumVoices; ++k)
+    {
+        const double angle =
+            juce::MathConstants<double>::pi / 4.0 + kPanSteps[k] * juce::MathConstants<double>::pi / 70.0;
+        panLeft[(size_t) k] = (float) std::cos (angle);
+        panRight[(size_t) k] = (float) std::sin (angle);
+    }
 }
 
 OrvanthAudioProcessor::~OrvanthAudioProcessor() = default;
 
-juce::AudioProcessorValueTreeState::ParameterLayout OrvanthAudioProcessor::createParameterLayout()
+Layout OrvanthAudioProcessor::createParameterLayout()
 {
-    return {};
+    namespace ids = orvanth::ids;
+    using Float = juce::AudioParameterFloat;
+    using Bool = juce::AudioParameterBool;
+    using Choice = juce::AudioParameterChoice;
+    using Range = juce::NormalisableRange<float>;
+
+    Layout layout;
+    layout.add (std::make_unique<Float> (pid (ids::attack), "Attack", Range (0.005f, 4.0f, 0.001f, 0.3f), 0.524f));
+    layout.add (std::make_unique<Float> (pid (ids::form), "Form", 0.0f, 1.0f, 0.32f));
+    layout.add (std::make_unique<Float> (pid (ids::orvanth), "Orvanth", 0.0f, 1.0f, 0.83f));
+    layout.add (std::make_unique<Float> (pid (ids::effect), "Effect", 0.0f, 1.0f, 0.79f));
+    layout.add (std::make_unique<Float> (pid (ids::release), "Release", Range (0.05f, 6.0f, 0.001f, 0.3f), 3.0f));
+    layout.add (std::make_unique<Bool> (pid (ids::reverbmute), "No Verb", false));
+    layout.add (std::make_unique<Bool> (pid (ids::stop16), "16'", false));
+    layout.add (std::make_unique<Bool> (pid (ids::stop4), "4'", false));
+    layout.add (std::make_unique<Bool> (pid (ids::legacy), "Legacy (1.0)", false));
+    layout.add (std::make_unique<Float> (pid (ids::space), "Space", 0.0f, 1.0f, 0.73f));
+    layout.add (
+        std::make_unique<Choice> (pid (ids::room), "Room", juce::StringArray{"Alcove", "Cloud", "Void", "Abyss"}, 3));
+    layout.add (std::make_unique<Float> (pid (ids::roomsize), "Room Size", 0.0f, 1.0f, 0.5f));
+    layout.add (std::make_unique<Float> (pid (ids::roomdecay), "Room Decay", 0.0f, 1.0f, 0.6f));
+    layout.add (std::make_unique<Choice> (pid (ids::synmode), "Sympathy Mode",
+                                          juce::StringArray{"Strings", "Halo", "Couple"}, 0));
+    layout.add (std::make_unique<Bool> (pid (ids::eco), "Eco (low CPU)", false));
+    layout.add (std::make_unique<Choice> (pid (ids::bendrange), "Bend Range",
+                                          juce::StringArray{"1", "2", "3", "5", "7", "12"}, 1));
+    return layout;
 }
 
-void OrvanthAudioProcessor::prepareToPlay (double, int) {}
-void OrvanthAudioProcessor::releaseResources() {}
-
-void OrvanthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+float OrvanthAudioProcessor::rawValue (const char* id) const noexcept
 {
-    buffer.clear();
+    const auto* value = apvts.getRawParameterValue (id);
+    return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
 }
 
+//==============================================================================
+void OrvanthAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const int n = std::max (maximumExpectedSamplesPerBlock, 1);
+    preparedBlockSize = n;
+    currentSampleRate = sampleRate;
+
+    // 1
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+
+    // 2
+    sympathyBus.prepare (sampleRate, n);
+
+    // 8: no latency until the finishing stage reports its own.
+    setLatencySamples (0);
+
+    // 9
+    for (auto* voice : voices)
+        voice->prepare (sampleRate, n);
+
+    // 10
+    voiceMixBuffer.setSize (1, n, false, false, true);
+    dryBuffer.setSize (2, n, false, false, true);
+    outBuffer.setSize (2, n, false, false, true);
+
+    // Room for the MIDI of one slice of an oversized host block.
+    chunkMidi.ensureSize (8192);
+}
+
+void OrvanthAudioProcessor::releaseResources() { sympathyBus.clear(); }
+
+//==============================================================================
+void OrvanthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // 1: denormals flushed for the whole call; the previous mode comes back on return.
+    juce::ScopedNoDenormals noDenormals;
+
+    const int total = buffer.getNumSamples();
+    if (total <= preparedBlockSize || preparedBlockSize <= 0)
+    {
+        processChunk (buffer, midi, total);
+        return;
+    }
+
+    // A host block longer than prepared: run it as slices of the prepared size, each
+    // with its own MIDI, so no buffer ever has to grow on the audio thread.
+    for (int start = 0; start < total; start += preparedBlockSize)
+    {
+        const int n = std::min (preparedBlockSize, total - start);
+
+        chunkMidi.clear();
+        for (const auto metadata : midi)
+        {
+            if (metadata.samplePosition >= start + n)
+                break;
+            if (metadata.samplePosition >= start)
+                chunkMidi.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition - start);
+        }
+
+        juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+        processChunk (slice, chunkMidi, n);
+    }
+}
+
+void OrvanthAudioProcessor::processChunk (juce::AudioBuffer<float>& hostBuffer, juce::MidiBuffer& midi, int numSamples)
+{
+    clearBuffers (hostBuffer, numSamples);
+    readModWheel (midi, numSamples);
+    updateCoupledTuning();
+    renderVoices (midi, numSamples);
+    const auto modes = readBlockModes();
+    collectVoices();
+    switchLegacy (modes);
+    mixVoicesAndStrings (modes, numSamples);
+    updateEffectScene (modes, numSamples);
+    runEnsemble (modes, numSamples);
+    runHalo (modes, numSamples);
+    publishGlowLevels (modes);
+    runSampleStages (modes, numSamples);
+    applyOutputGain (modes, numSamples);
+    runFinishing (numSamples);
+    copyToHost (hostBuffer, numSamples);
+}
+
+void OrvanthAudioProcessor::clearBuffers (juce::AudioBuffer<float>& hostBuffer, int numSamples)
+{
+    hostBuffer.clear (0, numSamples);
+    dryBuffer.clear (0, numSamples);
+    voiceMixBuffer.clear (0, numSamples);
+
+    for (auto* voice : voices)
+        if (voice != nullptr && !voice->voiceBuffer.hasBeenCleared())
+            voice->voiceBuffer.clear();
+}
+
+void OrvanthAudioProcessor::readModWheel (const juce::MidiBuffer& midi, int numSamples)
+{
+    for (const auto metadata : midi)
+    {
+        const auto* data = metadata.data;
+        if (metadata.numBytes >= 3 && (data[0] & 0xf0) == 0xb0 && data[1] == 1)
+            modWheelTarget = (float) data[2] / 127.0f;
+    }
+
+    modWheelSmoothed += (float) (1.0 - std::exp (-numSamples / (kModWheelSmoothing * currentSampleRate))) *
+                        (modWheelTarget - modWheelSmoothed);
+
+    const float wheel = juce::jlimit (0.0f, 1.0f, modWheelSmoothed);
+    for (auto* voice : voices)
+        voice->modWheel = wheel;
+}
+
+void OrvanthAudioProcessor::updateCoupledTuning()
+{
+    for (auto* voice : voices)
+    {
+        voice->jiDetuneTarget = 0.0f;
+        voice->detuneScaleTarget = 1.0f;
+    }
+}
+
+void OrvanthAudioProcessor::renderVoices (juce::MidiBuffer& midi, int numSamples)
+{
+    synth.renderNextBlock (voiceMixBuffer, midi, 0, numSamples);
+}
+
+OrvanthAudioProcessor::BlockModes OrvanthAudioProcessor::readBlockModes() const
+{
+    namespace ids = orvanth::ids;
+
+    BlockModes modes;
+    modes.orvanth = rawValue (ids::orvanth);
+    modes.legacy = rawValue (ids::legacy) > 0.5f;
+
+    const float synmode = rawValue (ids::synmode);
+    const int choice = std::isfinite (synmode) ? juce::jlimit (0, 2, (int) std::lround (synmode)) : 0;
+    modes.mode = modes.legacy ? 0 : choice;
+    modes.busStrength = (modes.legacy || modes.mode == 0) ? modes.orvanth : 0.0f;
+    modes.mute = rawValue (ids::reverbmute) > 0.5f;
+    return modes;
+}
+
+int OrvanthAudioProcessor::collectVoices()
+{
+    numActiveVoices = 0;
+    for (size_t k = 0; k < voices.size(); ++k)
+    {
+        auto* voice = voices[k];
+        const bool active = voice != nullptr && voice->isVoiceActive();
+        activeVoiceData[k] = active ? voice->voiceBuffer.getReadPointer (0) : nullptr;
+        numActiveVoices += active ? 1 : 0;
+    }
+    return numActiveVoices;
+}
+
+void OrvanthAudioProcessor::switchLegacy (const BlockModes& modes)
+{
+    const int flag = modes.legacy ? 1 : 0;
+    previousLegacy = flag;
+}
+
+void OrvanthAudioProcessor::mixVoicesAndStrings (const BlockModes&, int numSamples)
+{
+    auto* left = dryBuffer.getWritePointer (0);
+    auto* right = dryBuffer.getWritePointer (1);
+
+    for (size_t k = 0; k < activeVoiceData.size(); ++k)
+    {
+        const float* voice = activeVoiceData[k];
+        if (voice == nullptr)
+            continue;
+
+        const float gl = panLeft[k];
+        const float gr = panRight[k];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[i] += gl * voice[i];
+            right[i] += gr * voice[i];
+        }
+    }
+}
+
+void OrvanthAudioProcessor::updateEffectScene (const BlockModes&, int) {}
+
+void OrvanthAudioProcessor::runEnsemble (const BlockModes&, int numSamples)
+{
+    for (int ch = 0; ch < 2; ++ch)
+        outBuffer.copyFrom (ch, 0, dryBuffer, ch, 0, numSamples);
+}
+
+void OrvanthAudioProcessor::runHalo (const BlockModes& modes, int)
+{
+    if (modes.mode != previousMode)
+        previousMode = modes.mode;
+}
+
+void OrvanthAudioProcessor::publishGlowLevels (const BlockModes&) {}
+
+void OrvanthAudioProcessor::runSampleStages (const BlockModes&, int) {}
+
+void OrvanthAudioProcessor::applyOutputGain (const BlockModes&, int) {}
+
+void OrvanthAudioProcessor::runFinishing (int) {}
+
+void OrvanthAudioProcessor::copyToHost (juce::AudioBuffer<float>& hostBuffer, int numSamples) const
+{
+    const int channels = hostBuffer.getNumChannels();
+    if (channels == 0 || numSamples == 0)
+        return;
+
+    const auto* left = outBuffer.getReadPointer (0);
+    const auto* right = outBuffer.getReadPointer (1);
+
+    if (channels == 1)
+    {
+        auto* mono = hostBuffer.getWritePointer (0);
+        for (int i = 0; i < numSamples; ++i)
+            mono[i] = 0.5f * (left[i] + right[i]);
+        return;
+    }
+
+    hostBuffer.copyFrom (0, 0, outBuffer, 0, 0, numSamples);
+    hostBuffer.copyFrom (1, 0, outBuffer, 1, 0, numSamples);
+}
+
+//==============================================================================
 juce::AudioProcessorEditor* OrvanthAudioProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
@@ -33,7 +328,4 @@ bool OrvanthAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
     return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new OrvanthAudioProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new OrvanthAudioProcessor(); }

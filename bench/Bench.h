@@ -1,4 +1,36 @@
 #pragma once
 
-// Each scenario prints its own results; bench_main.cpp calls them in turn.
-void runFinishingBench();
+#include <ctime>
+#include <cstdio>
+#include <functional>
+
+namespace orvbench
+{
+/** CPU seconds used by the calling thread. */
+inline double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
+}
+
+/** Runs work once and returns its real-time factor: audio seconds per CPU second. */
+inline double realTimeFactor (double audioSeconds, const std::function<void()>& work)
+{
+    const double start = threadCpuSeconds();
+    work();
+    const double used = threadCpuSeconds() - start;
+    return used > 0.0 ? audioSeconds / used : 0.0;
+}
+
+inline void report (const char* scenario, double sampleRate, bool eco, double rtf)
+{
+    std::printf ("%-44s %6.1f kHz  eco %-3s  %8.1fx real time\n", scenario, sampleRate / 1000.0, eco ? "on" : "off",
+                 rtf);
+    std::fflush (stdout);
+}
+
+// Scenario groups, each in its own file.
+void runProcessorBenchmarks();
+void runFinishingBenchmarks();
+} // namespace orvbench

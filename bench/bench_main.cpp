@@ -1,7 +1,11 @@
 #include "Bench.h"
 
+#include <juce_events/juce_events.h>
+
 int main()
 {
-    runFinishingBench();
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    orvbench::runProcessorBenchmarks();
+    orvbench::runFinishingBenchmarks();
     return 0;
 }

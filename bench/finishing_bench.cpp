@@ -2,54 +2,58 @@
 
 #include "dsp/FinishingStage.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
+namespace orvbench
+{
 namespace
 {
-constexpr double kSecondsOfAudio = 20.0;
-constexpr int kBlockSize = 512;
+constexpr double kSeconds = 10.0;
+constexpr int kBlock = 512;
 
-/** Seconds of audio processed per second of CPU time for one mode at one rate. */
-double realTimeFactor (double sampleRate, bool legacy)
+/** A loud two-note pair per side, so that the limiter works and the clipper bends. */
+std::vector<float> chord (double sampleRate, int numSamples, double f1, double f2)
+{
+    std::vector<float> x ((size_t) numSamples);
+    const double w1 = juce::MathConstants<double>::twoPi * f1 / sampleRate;
+    const double w2 = juce::MathConstants<double>::twoPi * f2 / sampleRate;
+    for (int i = 0; i < numSamples; ++i)
+        x[(size_t) i] = (float) (0.6 * std::sin (w1 * i) + 0.4 * std::sin (w2 * i));
+    return x;
+}
+
+double runStage (double sampleRate, bool legacy)
 {
     orvanth::FinishingStage stage;
-    stage.prepare (sampleRate, kBlockSize);
+    stage.prepare (sampleRate, kBlock);
     stage.setLegacyMode (legacy);
 
-    // A loud chord, so the limiter works and the clipper evaluates its bend.
-    std::vector<float> left (kBlockSize), right (kBlockSize);
-    const int numBlocks = (int) std::ceil (kSecondsOfAudio * sampleRate / kBlockSize);
-    const double twoPi = 2.0 * 3.141592653589793;
+    const int blocks = (int) (kSeconds * sampleRate / kBlock);
+    const auto left = chord (sampleRate, blocks * kBlock, 220.0, 331.0);
+    const auto right = chord (sampleRate, blocks * kBlock, 221.0, 443.0);
+    std::vector<float> l (kBlock), r (kBlock);
 
     juce::ScopedNoDenormals noDenormals;
-    double elapsed = 0.0;
-    long long sample = 0;
-
-    for (int block = 0; block < numBlocks; ++block)
-    {
-        for (int i = 0; i < kBlockSize; ++i, ++sample)
-        {
-            const double t = (double) sample / sampleRate;
-            left[(size_t) i] = (float) (0.6 * std::sin (twoPi * 220.0 * t) + 0.4 * std::sin (twoPi * 331.0 * t));
-            right[(size_t) i] = (float) (0.6 * std::sin (twoPi * 221.0 * t) + 0.4 * std::sin (twoPi * 443.0 * t));
-        }
-
-        const auto start = std::chrono::steady_clock::now();
-        stage.process (left.data(), right.data(), kBlockSize);
-        elapsed += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    }
-
-    return (double) numBlocks * kBlockSize / sampleRate / elapsed;
+    return realTimeFactor ((double) blocks * kBlock / sampleRate,
+                           [&]
+                           {
+                               for (int b = 0; b < blocks; ++b)
+                               {
+                                   std::copy_n (left.begin() + b * kBlock, kBlock, l.begin());
+                                   std::copy_n (right.begin() + b * kBlock, kBlock, r.begin());
+                                   stage.process (l.data(), r.data(), kBlock);
+                               }
+                           });
 }
 } // namespace
 
-void runFinishingBench()
+void runFinishingBenchmarks()
 {
-    for (double sampleRate : {44100.0, 48000.0, 96000.0})
+    for (double sr : {44100.0, 48000.0, 96000.0})
         for (bool legacy : {false, true})
-            std::printf ("finishing stage  %6.0f Hz  %-6s  %8.1f x real time\n", sampleRate,
-                         legacy ? "legacy" : "modern", realTimeFactor (sampleRate, legacy));
+            report (legacy ? "finishing stage, legacy, loud chord" : "finishing stage, modern, loud chord", sr, false,
+                    runStage (sr, legacy));
 }
+} // namespace orvbench

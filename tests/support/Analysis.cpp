@@ -117,7 +117,8 @@ std::vector<double> powerSpectrum (const Signal& x, int fftOrder)
     const auto n = std::min ((std::size_t) size, x.size());
     for (std::size_t i = 0; i < n; ++i)
     {
-        const double w = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * (double) i / (double) std::max<std::size_t> (n - 1, 1));
+        const double w = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * (double) i /
+                                               (double) std::max<std::size_t> (n - 1, 1));
         data[i] = (float) (x[i] * w);
     }
     fft.performFrequencyOnlyForwardTransform (data.data(), true);
