@@ -104,8 +104,10 @@ void OrvanthAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     // 2
     sympathyBus.prepare (sampleRate, n);
 
-    // 8: no latency until the finishing stage reports its own.
-    setLatencySamples (0);
+    // 8: the finishing stage's oversampler is the only latency; the host hears of it
+    // only when it changes.
+    finishing.prepare (sampleRate, n);
+    setLatencySamples (finishing.getLatencyInSamples());
 
     // 9
     for (auto* voice : voices)
@@ -248,6 +250,8 @@ int OrvanthAudioProcessor::collectVoices()
 
 void OrvanthAudioProcessor::switchLegacy (const BlockModes& modes)
 {
+    finishing.setLegacyMode (modes.legacy);
+
     const int flag = modes.legacy ? 1 : 0;
     previousLegacy = flag;
 }
@@ -293,7 +297,10 @@ void OrvanthAudioProcessor::runSampleStages (const BlockModes&, int) {}
 
 void OrvanthAudioProcessor::applyOutputGain (const BlockModes&, int) {}
 
-void OrvanthAudioProcessor::runFinishing (int) {}
+void OrvanthAudioProcessor::runFinishing (int numSamples)
+{
+    finishing.process (outBuffer.getWritePointer (0), outBuffer.getWritePointer (1), numSamples);
+}
 
 void OrvanthAudioProcessor::copyToHost (juce::AudioBuffer<float>& hostBuffer, int numSamples) const
 {

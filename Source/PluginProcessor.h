@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/FinishingStage.h"
 #include "dsp/OrvanthVoice.h"
 #include "dsp/SympathyBus.h"
 
@@ -91,6 +92,7 @@ private:
 
     juce::Synthesiser synth;
     orvanth::SympathyBus sympathyBus;
+    orvanth::FinishingStage finishing;
 
     // Scene state.
     float modWheelTarget = 0.0f;

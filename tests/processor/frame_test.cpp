@@ -184,6 +184,10 @@ TEST (ProcessorFrame, VoicesArePannedAlternatelyAroundTheCentre)
         ASSERT_EQ (processor.getVoice (k)->getCurrentlyPlayingNote(), notes[k]);
         const double f = 440.0 * std::pow (2.0, (notes[k] - 69) / 12.0);
         const double ratio = goertzelAmplitude (right, f, sr) / goertzelAmplitude (left, f, sr);
-        EXPECT_NEAR (ratio, panRight[k] / panLeft[k], 0.03 * panRight[k] / panLeft[k]) << "voice " << k;
+        // The finishing stage then lifts the side signal by 1.4 (the same on both channels otherwise).
+        const double mid = 0.5 * (panLeft[k] + panRight[k]);
+        const double side = 0.5 * 1.4 * (panLeft[k] - panRight[k]);
+        const double expected = (mid - side) / (mid + side);
+        EXPECT_NEAR (ratio, expected, 0.03 * expected) << "voice " << k;
     }
 }
