@@ -22,8 +22,8 @@ struct FinishingEqBand
     double gainDb;
 };
 
-/** The tone curve every mode shares: a dip under the fundamentals of the low strings,
-    warmth below 240 Hz, less boxiness around 530 Hz and air above 5 kHz. */
+/** The fixed tone curve, the same in both modes; left and right share each section's
+    coefficients. */
 inline constexpr FinishingEqBand kFinishingEq[] = {
     {FinishingEqBand::Shape::peak, 77.0, 1.0, -2.1},
     {FinishingEqBand::Shape::lowShelf, 240.0, 0.5, 3.0},
