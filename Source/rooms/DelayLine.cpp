@@ -1,6 +1,7 @@
 #include "rooms/DelayLine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Morrowhall
 {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -45,10 +44,11 @@ public:
     {
         // Whole and fractional parts are split before subtracting from the write position, so
         // the fraction keeps full precision however long the ring is.
-        const float whole = std::floor (delaySamples);
+        const auto wholeSamples = static_cast<std::ptrdiff_t> (delaySamples); // truncation: delay >= 0
+        const auto whole = static_cast<float> (wholeSamples);
         const float frac = delaySamples - whole;
         const auto n = static_cast<std::ptrdiff_t> (size);
-        auto i = static_cast<std::ptrdiff_t> (writeIndex) - 1 - static_cast<std::ptrdiff_t> (whole);
+        auto i = static_cast<std::ptrdiff_t> (writeIndex) - 1 - wholeSamples;
         float f = 0.0f;
         if (frac > 0.0f)
         {

@@ -32,6 +32,7 @@ public:
             for (std::size_t j = 0; j < N; ++j)
                 matrix[i][j] = (parity (i & j) ? -entry : entry);
         type = Hadamard;
+        transpose();
     }
 
     /** Hadamard with each row pair (0,1), (2,3), ... rotated by asymmetry * 45 degrees. */
@@ -54,18 +55,19 @@ public:
                 matrix[r + 1][j] = s * a + c * b;
             }
         }
+        transpose();
     }
 
     /** out[j] = sum over k of matrix[j][k] * in[k]. */
     void multiply (const std::array<float, N>& in, std::array<float, N>& out) const noexcept
     {
-        for (std::size_t j = 0; j < N; ++j)
-        {
-            float sum = 0.0f;
-            for (std::size_t k = 0; k < N; ++k)
-                sum += matrix[j][k] * in[k];
-            out[j] = sum;
-        }
+        // Column by column from the transposed copy, so the inner loop runs over contiguous
+        // outputs and vectorises; each output still sums its terms in column order.
+        std::array<float, N> sum{};
+        for (std::size_t k = 0; k < N; ++k)
+            for (std::size_t j = 0; j < N; ++j)
+                sum[j] += columns[k][j] * in[k];
+        out = sum;
     }
 
     const Matrix& getMatrix() const noexcept { return matrix; }
@@ -73,6 +75,13 @@ public:
     float getAsymmetry() const noexcept { return asymmetry; }
 
 private:
+    void transpose() noexcept
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            for (std::size_t j = 0; j < N; ++j)
+                columns[j][i] = matrix[i][j];
+    }
+
     static bool parity (std::size_t bits) noexcept
     {
         bool odd = false;
@@ -82,6 +91,7 @@ private:
     }
 
     Matrix matrix{};
+    Matrix columns{}; // the transpose, for multiply
     int type = Hadamard;
     float asymmetry = 0.0f;
 };

@@ -102,6 +102,28 @@ TEST (ScatteringMatrix, StaysOrthogonalForAnyAsymmetry)
     }
 }
 
+TEST (ScatteringMatrix, MultiplyMixesByRowsAndKeepsTheNorm)
+{
+    ScatteringMatrix<8> s;
+    s.generateAsymmetric (0.37f);
+    const auto x = roomstest::noise (8, 3);
+    std::array<float, 8> in{}, out{};
+    std::copy (x.begin(), x.end(), in.begin());
+    s.multiply (in, out);
+
+    double inNorm = 0.0, outNorm = 0.0;
+    for (std::size_t j = 0; j < 8; ++j)
+    {
+        double expected = 0.0;
+        for (std::size_t k = 0; k < 8; ++k)
+            expected += (double) s.getMatrix()[j][k] * in[k];
+        EXPECT_NEAR (out[j], expected, 1.0e-6) << j;
+        inNorm += (double) in[j] * in[j];
+        outNorm += (double) out[j] * out[j];
+    }
+    EXPECT_NEAR (outNorm, inNorm, 1.0e-5 * inNorm);
+}
+
 TEST (ScatteringMatrix, HadamardSignsAndTheRotation)
 {
     ScatteringMatrix<8> hadamard;
