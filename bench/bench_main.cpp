@@ -1,1 +1,7 @@
-int main() { return 0; }
+#include "Bench.h"
+
+int main()
+{
+    runRoomBenchmarks();
+    return 0;
+}
