@@ -34,3 +34,7 @@ inline void report (const char* scenario, double sampleRate, bool eco, double rt
 void runProcessorBenchmarks();
 void runFinishingBenchmarks();
 } // namespace orvbench
+
+/** Prints the cost of one reverb room (feedback delay network) per sample and its real-time
+    factor at common sample rates. */
+void runRoomBenchmarks();

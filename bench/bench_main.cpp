@@ -7,5 +7,6 @@ int main()
     juce::ScopedJuceInitialiser_GUI juceInit;
     orvbench::runProcessorBenchmarks();
     orvbench::runFinishingBenchmarks();
+    runRoomBenchmarks();
     return 0;
 }
