@@ -103,6 +103,11 @@ void OrvanthAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
     // 2
     sympathyBus.prepare (sampleRate, n);
+    for (auto& comb : combs)
+        comb.prepare (sampleRate);
+
+    // 4
+    prepareStringSmoothers (sampleRate);
 
     // 8: the finishing stage's oversampler is the only latency; the host hears of it
     // only when it changes.
@@ -122,7 +127,12 @@ void OrvanthAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     chunkMidi.ensureSize (8192);
 }
 
-void OrvanthAudioProcessor::releaseResources() { sympathyBus.clear(); }
+void OrvanthAudioProcessor::releaseResources()
+{
+    sympathyBus.clear();
+    for (auto& comb : combs)
+        comb.clear();
+}
 
 //==============================================================================
 void OrvanthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -254,27 +264,6 @@ void OrvanthAudioProcessor::switchLegacy (const BlockModes& modes)
 
     const int flag = modes.legacy ? 1 : 0;
     previousLegacy = flag;
-}
-
-void OrvanthAudioProcessor::mixVoicesAndStrings (const BlockModes&, int numSamples)
-{
-    auto* left = dryBuffer.getWritePointer (0);
-    auto* right = dryBuffer.getWritePointer (1);
-
-    for (size_t k = 0; k < activeVoiceData.size(); ++k)
-    {
-        const float* voice = activeVoiceData[k];
-        if (voice == nullptr)
-            continue;
-
-        const float gl = panLeft[k];
-        const float gr = panRight[k];
-        for (int i = 0; i < numSamples; ++i)
-        {
-            left[i] += gl * voice[i];
-            right[i] += gr * voice[i];
-        }
-    }
 }
 
 void OrvanthAudioProcessor::updateEffectScene (const BlockModes&, int) {}

@@ -8,5 +8,6 @@ int main()
     orvbench::runProcessorBenchmarks();
     orvbench::runFinishingBenchmarks();
     runRoomBenchmarks();
+    orvbench::runStringsBenchmarks();
     return 0;
 }
