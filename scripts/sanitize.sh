@@ -13,7 +13,7 @@ case "$kind" in
 esac
 
 scripts/install-deps.sh
-scripts/build.sh "$dir" -DORVANTH_SANITIZE="$flags" -DORVANTH_BUILD_BENCH=OFF -DORVANTH_BUILD_HOST_TESTS=OFF
+ORVANTH_BUILD_TARGET=orvanth_tests scripts/build.sh "$dir" -DORVANTH_SANITIZE="$flags" -DORVANTH_BUILD_BENCH=OFF -DORVANTH_BUILD_HOST_TESTS=OFF
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
