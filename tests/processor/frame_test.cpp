@@ -175,15 +175,20 @@ TEST (ProcessorFrame, VoicesArePannedAlternatelyAroundTheCentre)
     const double sr = 48000.0;
     OrvanthAudioProcessor processor;
     orvanth::seedThreadRandom (3);
-    const auto out = render (processor, script, 3 * 48000);
+    const auto out = render (processor, script, 6 * 48000);
 
-    const auto left = slice (out.left(), 48000, 96000);
-    const auto right = slice (out.right(), 48000, 96000);
+    // The ensemble after the pan sweeps each channel through its own chorus voices, which
+    // moves energy into sidebands a few hertz from each partial; the level per channel is
+    // read as the power in a band that holds them, over several turns of the slow sweep.
+    const auto left = slice (out.left(), 48000, 5 * 48000);
+    const auto right = slice (out.right(), 48000, 5 * 48000);
     for (int k = 0; k < 8; ++k)
     {
         ASSERT_EQ (processor.getVoice (k)->getCurrentlyPlayingNote(), notes[k]);
         const double f = 440.0 * std::pow (2.0, (notes[k] - 69) / 12.0);
-        const double ratio = goertzelAmplitude (right, f, sr) / goertzelAmplitude (left, f, sr);
+        const double halfBand = 0.45 * (std::pow (2.0, 1.0 / 12.0) - 1.0) * f;
+        const double ratio = std::sqrt (bandEnergy (right, f - halfBand, f + halfBand, sr) /
+                                        bandEnergy (left, f - halfBand, f + halfBand, sr));
         EXPECT_NEAR (ratio, panRight[k] / panLeft[k], 0.03 * panRight[k] / panLeft[k]) << "voice " << k;
     }
 }
