@@ -109,8 +109,11 @@ void OrvanthAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
     // 2
     sympathyBus.prepare (sampleRate, n);
+    for (auto& comb : combs)
+        comb.prepare (sampleRate);
 
     // 4 ("No Verb" starts where the switch stands, without a fade)
+    prepareStringSmoothers (sampleRate);
     muteWeight = orvanth::onePoleWeight (kMuteSmoothing, sampleRate);
     muteValue = rawValue (orvanth::ids::reverbmute) > 0.5f ? 1.0f : 0.0f;
     outputGain = orvanth::noVerbOutputFactor (muteValue);
@@ -129,8 +132,10 @@ void OrvanthAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     sceneModWheelWeight = orvanth::onePoleWeight (kSceneModWheelSmoothing, sampleRate);
     sceneModWheel = modWheelTarget;
 
-    // 8: no latency until the finishing stage reports its own.
-    setLatencySamples (0);
+    // 8: the finishing stage's oversampler is the only latency; the host hears of it
+    // only when it changes.
+    finishing.prepare (sampleRate, n);
+    setLatencySamples (finishing.getLatencyInSamples());
 
     // 9
     for (auto* voice : voices)
@@ -150,6 +155,8 @@ void OrvanthAudioProcessor::releaseResources()
     legacyEnsemble.reset();
     ensemble.reset();
     sympathyBus.clear();
+    for (auto& comb : combs)
+        comb.clear();
     tapeAge.reset();
     tapeAgeV2.reset();
     shimmer.reset();
@@ -282,30 +289,10 @@ int OrvanthAudioProcessor::collectVoices()
 
 void OrvanthAudioProcessor::switchLegacy (const BlockModes& modes)
 {
-    const bool legacy = modes.legacy;
+    finishing.setLegacyMode (modes.legacy);
 
-    previousLegacy = orvanth::switchLegacyStages (previousLegacy, legacy, legacyEnsemble, ensemble, phaser, tapeAgeV2);
-}
-
-void OrvanthAudioProcessor::mixVoicesAndStrings (const BlockModes&, int numSamples)
-{
-    auto* left = dryBuffer.getWritePointer (0);
-    auto* right = dryBuffer.getWritePointer (1);
-
-    for (size_t k = 0; k < activeVoiceData.size(); ++k)
-    {
-        const float* voice = activeVoiceData[k];
-        if (voice == nullptr)
-            continue;
-
-        const float gl = panLeft[k];
-        const float gr = panRight[k];
-        for (int i = 0; i < numSamples; ++i)
-        {
-            left[i] += gl * voice[i];
-            right[i] += gr * voice[i];
-        }
-    }
+    previousLegacy =
+        orvanth::switchLegacyStages (previousLegacy, modes.legacy, legacyEnsemble, ensemble, phaser, tapeAgeV2);
 }
 
 void OrvanthAudioProcessor::updateEffectScene (const BlockModes& modes, int numSamples)
@@ -398,7 +385,10 @@ void OrvanthAudioProcessor::applyOutputGain (const BlockModes& modes, int numSam
     outputGain = target;
 }
 
-void OrvanthAudioProcessor::runFinishing (int) {}
+void OrvanthAudioProcessor::runFinishing (int numSamples)
+{
+    finishing.process (outBuffer.getWritePointer (0), outBuffer.getWritePointer (1), numSamples);
+}
 
 void OrvanthAudioProcessor::copyToHost (juce::AudioBuffer<float>& hostBuffer, int numSamples) const
 {

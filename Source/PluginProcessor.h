@@ -2,6 +2,7 @@
 
 #include "dsp/EffectScene.h"
 #include "dsp/EnsembleChorusV3.h"
+#include "dsp/FinishingStage.h"
 #include "dsp/LegacyEnsemble.h"
 #include "dsp/OrvanthVoice.h"
 #include "dsp/Phaser.h"
@@ -9,6 +10,7 @@
 #include "dsp/SympathyBus.h"
 #include "dsp/TapeAge.h"
 #include "dsp/TapeAgeV2.h"
+#include "dsp/TunedComb.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -60,6 +62,11 @@ public:
     /** The voice in slot k (creation order); for diagnostics and tests. */
     const orvanth::OrvanthVoice* getVoice (int k) const noexcept { return voices[(size_t) k]; }
     float getModWheelSmoothed() const noexcept { return modWheelSmoothed; }
+    /** The comb string of voice slot k, its level-normalising gain, and the panned voice
+        and string mix of the last block; for diagnostics and tests. */
+    const orvanth::TunedComb& getString (int k) const noexcept { return combs[(size_t) k]; }
+    float getStringGain (int k) const noexcept { return stringGains[(size_t) k]; }
+    const juce::AudioBuffer<float>& getDryMix() const noexcept { return dryBuffer; }
 
     /** The effect scene as the last block left it; for diagnostics and tests. */
     struct SceneSnapshot
@@ -104,6 +111,11 @@ private:
     int collectVoices();                                                          // 7
     void switchLegacy (const BlockModes& modes);                                  // 8
     void mixVoicesAndStrings (const BlockModes& modes, int numSamples);           // 9
+    void updateStringSettings (const BlockModes& modes, int numSamples);          // 9, outside legacy
+    void updateSendLevel (const BlockModes& modes, int numSamples);               // 9
+    void renderStringChannels (const BlockModes& modes, int numSamples);          // 9, outside legacy
+    void renderLegacyChannels (const BlockModes& modes, int numSamples);          // 9, legacy
+    void prepareStringSmoothers (double sampleRate);                              // preparation 4, the strings' part
     void updateEffectScene (const BlockModes& modes, int numSamples);             // 10
     void runEnsemble (const BlockModes& modes, int numSamples);                   // 11
     void runHalo (const BlockModes& modes, int numSamples);                       // 12
@@ -123,6 +135,7 @@ private:
     orvanth::TapeAge tapeAge;
     orvanth::TapeAgeV2 tapeAgeV2;
     orvanth::ShimmerLayer shimmer;
+    orvanth::FinishingStage finishing;
 
     // Scene state.
     float sceneEffect = 0.79f; // smoothed "Effect", 0..1; starts at the parameter's default
@@ -140,15 +153,21 @@ private:
     /** Channel 0 of each active voice's buffer this block, null for idle voices. */
     std::array<const float*, kNumVoices> activeVoiceData{};
     int numActiveVoices = 0;
+    std::array<float, kNumVoices> peakFollowers{};
+    std::array<orvanth::TunedComb, kNumVoices> combs;
+    bool combsRunning = false;
 
     int previousMode = -1;
+    std::array<float, kNumVoices> stringGains{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     std::array<std::atomic<float>, kNumVoices> glowLevels{};
     int previousLegacy = -1;
+    float peakReleaseWeight = 0.0f, polyState = 0.0f, polyUpWeight = 0.0f, polyDownWeight = 0.0f;
     std::atomic<int> currentProgram{0};
     std::atomic<int> programChangeCounter{0};
     float muteValue = 0.0f;  // smoothed "No Verb", 0..1
     float muteWeight = 0.0f; // per sample
     float outputGain = 1.0f; // reached at the end of the last block
+    float sendState = 0.0f, sendWeight = 0.0f;
 
     juce::AudioBuffer<float> voiceMixBuffer;
     juce::AudioBuffer<float> dryBuffer;

@@ -33,4 +33,10 @@ inline void report (const char* scenario, double sampleRate, bool eco, double rt
 // Scenario groups, each in its own file.
 void runProcessorBenchmarks();
 void runEnsembleBenchmarks();
+void runFinishingBenchmarks();
+void runStringsBenchmarks();
 } // namespace orvbench
+
+/** Prints the cost of one reverb room (feedback delay network) per sample and its real-time
+    factor at common sample rates. */
+void runRoomBenchmarks();

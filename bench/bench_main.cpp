@@ -7,5 +7,8 @@ int main()
     juce::ScopedJuceInitialiser_GUI juceInit;
     orvbench::runProcessorBenchmarks();
     orvbench::runEnsembleBenchmarks();
+    orvbench::runFinishingBenchmarks();
+    runRoomBenchmarks();
+    orvbench::runStringsBenchmarks();
     return 0;
 }

@@ -166,7 +166,8 @@ TEST (ProcessorFrame, VoicesArePannedAlternatelyAroundTheCentre)
     const float panRight[] = {0.674671f, 0.738119f, 0.605790f, 0.795625f, 0.532032f, 0.846724f, 0.453990f, 0.891007f};
 
     // Eight notes within one octave (no note sits on another's harmonic); the
-    // synthesiser hands the k-th note to voice k.
+    // synthesiser hands the k-th note to voice k. With "Orvanth" at 0 no string
+    // sounds, so the dry mix is the panned voices alone.
     const int notes[] = {60, 61, 62, 64, 65, 67, 69, 71};
     Script script;
     for (int note : notes)
@@ -174,21 +175,26 @@ TEST (ProcessorFrame, VoicesArePannedAlternatelyAroundTheCentre)
 
     const double sr = 48000.0;
     OrvanthAudioProcessor processor;
+    setParameter (processor, "orvanth", 0.0f);
     orvanth::seedThreadRandom (3);
-    const auto out = render (processor, script, 6 * 48000);
 
-    // The ensemble after the pan sweeps each channel through its own chorus voices, which
-    // moves energy into sidebands a few hertz from each partial; the level per channel is
-    // read as the power in a band that holds them, over several turns of the slow sweep.
-    const auto left = slice (out.left(), 48000, 5 * 48000);
-    const auto right = slice (out.right(), 48000, 5 * 48000);
+    Signal left, right;
+    RenderOptions options;
+    options.afterBlock = [&] (int) {
+        const auto& dry = processor.getDryMix();
+        left.insert (left.end(), dry.getReadPointer (0), dry.getReadPointer (0) + options.blockSize);
+        right.insert (right.end(), dry.getReadPointer (1), dry.getReadPointer (1) + options.blockSize);
+    };
+    render (processor, script, 3 * 48000, options);
+
+    left = slice (left, 48000, 96000);
+    right = slice (right, 48000, 96000);
     for (int k = 0; k < 8; ++k)
     {
         ASSERT_EQ (processor.getVoice (k)->getCurrentlyPlayingNote(), notes[k]);
         const double f = 440.0 * std::pow (2.0, (notes[k] - 69) / 12.0);
-        const double halfBand = 0.45 * (std::pow (2.0, 1.0 / 12.0) - 1.0) * f;
-        const double ratio = std::sqrt (bandEnergy (right, f - halfBand, f + halfBand, sr) /
-                                        bandEnergy (left, f - halfBand, f + halfBand, sr));
-        EXPECT_NEAR (ratio, panRight[k] / panLeft[k], 0.03 * panRight[k] / panLeft[k]) << "voice " << k;
+        const double ratio = goertzelAmplitude (right, f, sr) / goertzelAmplitude (left, f, sr);
+        const double expected = panRight[k] / panLeft[k];
+        EXPECT_NEAR (ratio, expected, 0.02 * expected) << "voice " << k;
     }
 }
