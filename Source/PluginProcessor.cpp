@@ -112,8 +112,9 @@ void OrvanthAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     for (auto& comb : combs)
         comb.prepare (sampleRate);
 
-    // 4 ("No Verb" starts where the switch stands, without a fade)
+    // 4
     prepareStringSmoothers (sampleRate);
+    // "No Verb" starts where the switch stands, without a fade.
     muteWeight = orvanth::onePoleWeight (kMuteSmoothing, sampleRate);
     muteValue = rawValue (orvanth::ids::reverbmute) > 0.5f ? 1.0f : 0.0f;
     outputGain = orvanth::noVerbOutputFactor (muteValue);
