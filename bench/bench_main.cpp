@@ -6,6 +6,7 @@ int main()
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
     orvbench::runProcessorBenchmarks();
+    orvbench::runEnsembleBenchmarks();
     orvbench::runFinishingBenchmarks();
     runRoomBenchmarks();
     orvbench::runStringsBenchmarks();
