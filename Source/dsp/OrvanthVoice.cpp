@@ -24,7 +24,6 @@ constexpr float kLegacySustain = 0.85f;
 constexpr double kStopSmoothing = 0.04;   // s per sample step; the stops advance at half rate (80 ms)
 constexpr double kFormSmoothing = 0.05;   // s
 constexpr double kDecimatorCutoff = 0.44; // of the output sample rate
-constexpr int kDecimatorOrder = 8;
 
 constexpr float kTwoPi = juce::MathConstants<float>::twoPi;
 
@@ -98,21 +97,8 @@ void OrvanthVoice::prepare (double newSampleRate, int maxBlockSize)
 void OrvanthVoice::designDecimators()
 {
     const auto cutoff = (float) (kDecimatorCutoff * sampleRate);
-    const auto design2x =
-        juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderButterworthMethod (cutoff, rate2x, kDecimatorOrder);
-    const auto design4x =
-        juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderButterworthMethod (cutoff, rate4x, kDecimatorOrder);
-    jassert (design2x.size() == kDecimatorSections && design4x.size() == kDecimatorSections);
-
-    for (int k = 0; k < kDecimatorSections; ++k)
-    {
-        // New coefficients must meet a reset here: the filter would otherwise resize its
-        // state on the first sample, on the audio thread.
-        decimator2x[k].coefficients = design2x[k];
-        decimator2x[k].reset();
-        decimator4x[k].coefficients = design4x[k];
-        decimator4x[k].reset();
-    }
+    decimator2x.design (cutoff, rate2x);
+    decimator4x.design (cutoff, rate4x);
 }
 
 void OrvanthVoice::clearFilterStates() noexcept
@@ -120,11 +106,8 @@ void OrvanthVoice::clearFilterStates() noexcept
     drivePrev = 0.0;
     toneFilter.reset();
     formants.reset();
-    for (int k = 0; k < kDecimatorSections; ++k)
-    {
-        decimator2x[k].reset();
-        decimator4x[k].reset();
-    }
+    decimator2x.reset();
+    decimator4x.reset();
 }
 
 bool OrvanthVoice::canPlaySound (juce::SynthesiserSound* sound)

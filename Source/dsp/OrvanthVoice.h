@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/BlepOscillator.h"
+#include "dsp/DecimatorChain.h"
 #include "dsp/FormantBank.h"
 #include "dsp/ModernEnvelope.h"
 #include "dsp/SympathyBus.h"
@@ -85,7 +86,7 @@ private:
         bool driveActive = false;
         bool legacyDrive = false;
         float driveScale = 1.0f;
-        juce::dsp::IIR::Filter<float>* decimator = nullptr;
+        DecimatorChain* decimator = nullptr;
         bool toneActive = false;
         bool formantsActive = false;
         float formantAmount = 0.0f;
@@ -110,7 +111,6 @@ private:
 
     static constexpr double kStealFadeSeconds = 0.004;
     static constexpr float kHardStopThreshold = 0.001f;
-    static constexpr int kDecimatorSections = 4; // an 8th-order Butterworth as biquads
 
     int voiceIndex;
     SympathyBus& bus;
@@ -129,9 +129,9 @@ private:
     FormantBank formants;
     float bodyFactor = 1.0f;
     double rate2x = 88200.0;
-    juce::dsp::IIR::Filter<float> decimator2x[kDecimatorSections];
+    DecimatorChain decimator2x;
     double rate4x = 176400.0;
-    juce::dsp::IIR::Filter<float> decimator4x[kDecimatorSections];
+    DecimatorChain decimator4x;
 
     juce::ADSR adsr;
     ModernEnvelope env;

@@ -168,7 +168,7 @@ OrvanthVoice::RangeSettings OrvanthVoice::updateForRange (int numSamples)
     s.driveActive = profile.drive > VoiceDrive::kThreshold;
     s.legacyDrive = legacy;
     s.driveScale = 1.0f + VoiceDrive::kScalePerDrive * profile.drive;
-    s.decimator = s.oversampling == 2 ? decimator2x : decimator4x;
+    s.decimator = s.oversampling == 2 ? &decimator2x : &decimator4x;
 
     s.toneActive = profile.toneCutoff < kMaxFilterRatio * (float) sampleRate;
     s.formantAmount = profile.formantAmount;
@@ -206,7 +206,7 @@ void OrvanthVoice::renderVoice (int startSample, int numSamples)
     const auto s = updateForRange (numSamples);
 
     auto* const decimator = s.decimator;
-    double prevLogCosh = VoiceDrive::logCosh (drivePrev);
+    double prevDecay = VoiceDrive::decayTerm (drivePrev);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -225,10 +225,9 @@ void OrvanthVoice::renderVoice (int startSample, int numSamples)
 
             if (s.driveActive)
                 x = s.legacyDrive ? VoiceDrive::legacy (x, s.driveScale)
-                                  : VoiceDrive::antiAliased (x, s.driveScale, drivePrev, prevLogCosh);
+                                  : VoiceDrive::antiAliased (x, s.driveScale, drivePrev, prevDecay);
 
-            for (int section = 0; section < kDecimatorSections; ++section)
-                x = decimator[section].processSample (x);
+            x = decimator->process (x);
         }
 
         const float t = s.toneActive ? toneFilter.processSample (0, x) : x;

@@ -1,6 +1,9 @@
 #include "VoiceRig.h"
+#include "dsp/DecimatorChain.h"
 #include "dsp/FormantBank.h"
 #include "dsp/TimbreProfile.h"
+#include "dsp/VoiceDrive.h"
+#include "support/VoiceAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -150,4 +153,85 @@ TEST (VoiceTone, ProfileLookupInterpolatesTheRows)
     EXPECT_NEAR (legacy.levelTrim, 0.9395f, 1.0e-5f);
     EXPECT_NEAR (orvanth::lookupProfile (0.5f, false).levelTrim, 0.788f, 1.0e-5f);
     EXPECT_FLOAT_EQ (legacy.toneCutoff, orvanth::lookupProfile (0.5f, false).toneCutoff);
+}
+
+TEST (VoiceTone, DecimatorMatchesTheDesignedButterworth)
+{
+    // The chain runs the framework's design itself: it must give the framework filter's output.
+    for (double sr : {44100.0, 96000.0})
+        for (double factor : {2.0, 4.0})
+        {
+            orvanth::DecimatorChain chain;
+            chain.design ((float) (0.44 * sr), factor * sr);
+            const auto sections = juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderButterworthMethod (
+                (float) (0.44 * sr), factor * sr, 8);
+            std::vector<juce::dsp::IIR::Filter<float>> reference;
+            for (auto* c : sections)
+                reference.emplace_back (c);
+
+            juce::Random noise (7);
+            for (int i = 0; i < 4096; ++i)
+            {
+                const float x = noise.nextFloat() * 2.0f - 1.0f;
+                float y = x;
+                for (auto& f : reference)
+                    y = f.processSample (y);
+                ASSERT_NEAR (chain.process (x), y, 1.0e-6f) << i;
+            }
+
+            // And it passes the audio band while stopping what would fold back.
+            chain.reset();
+            Signal low, high;
+            for (int i = 0; i < 8192; ++i)
+            {
+                const double t = i / (factor * sr);
+                low.push_back (
+                    chain.process ((float) std::sin (2.0 * juce::MathConstants<double>::pi * 0.25 * sr * t)));
+            }
+            chain.reset();
+            for (int i = 0; i < 8192; ++i)
+            {
+                const double t = i / (factor * sr);
+                high.push_back (
+                    chain.process ((float) std::sin (2.0 * juce::MathConstants<double>::pi * 0.8 * sr * t)));
+            }
+            EXPECT_NEAR (rms (slice (low, 4096, 4096)), std::sqrt (0.5), 0.02);
+            EXPECT_LT (toDb (rms (slice (high, 4096, 4096)) / std::sqrt (0.5)), -40.0);
+        }
+}
+
+TEST (VoiceTone, AntiAliasedDriveFollowsTanhAndAliasesLess)
+{
+    // Held input: tanh exactly; slow ramp: tanh of the midpoint between samples.
+    double prev = 0.0, prevDecay = orvanth::VoiceDrive::decayTerm (0.0);
+    const float scale = 2.4f;
+    for (int i = 0; i < 400; ++i)
+    {
+        const float x = -2.0f + 0.01f * (float) i;
+        const double u = x * scale * 0.5, p = prev;
+        const float y = orvanth::VoiceDrive::antiAliased (x, scale, prev, prevDecay);
+        if (i > 0)
+            ASSERT_NEAR (y, std::tanh (0.5 * (u + p)) / (scale * 0.5), 2.0e-5) << x;
+    }
+    const float held = orvanth::VoiceDrive::antiAliased (0.7f, scale, prev, prevDecay);
+    const float again = orvanth::VoiceDrive::antiAliased (0.7f, scale, prev, prevDecay);
+    juce::ignoreUnused (held);
+    EXPECT_NEAR (again, std::tanh (0.7 * scale * 0.5) / (scale * 0.5), 1.0e-6);
+
+    // The most driven row on a high note at 2x: the modern drive aliases less than the
+    // first version's plain curve.
+    const double sr = 44100.0;
+    double db[2];
+    for (int legacy = 0; legacy < 2; ++legacy)
+    {
+        VoiceRig rig (sr, 512);
+        rig.form = 4.0f / 7.0f;
+        rig.eco = 1.0f;
+        rig.legacy = (float) legacy;
+        rig.attack = 0.002f;
+        rig.start (95, 1.0f);
+        const auto out = slice (rig.render ((int) (0.35 * sr)), (size_t) (0.05 * sr), (size_t) (0.3 * sr));
+        db[legacy] = inharmonicDb (out, sr, noteHz (95));
+    }
+    EXPECT_LT (db[0], db[1] - 3.0);
 }
