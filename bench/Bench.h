@@ -32,4 +32,5 @@ inline void report (const char* scenario, double sampleRate, bool eco, double rt
 
 // Scenario groups, each in its own file.
 void runProcessorBenchmarks();
+void runVoiceBenchmarks();
 } // namespace orvbench

@@ -6,5 +6,6 @@ int main()
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
     orvbench::runProcessorBenchmarks();
+    orvbench::runVoiceBenchmarks();
     return 0;
 }
