@@ -21,7 +21,7 @@ constexpr float kLevelScale = 0.15f;
 constexpr float kLegacyDecay = 0.2f; // s
 constexpr float kLegacySustain = 0.85f;
 
-constexpr double kStopSmoothing = 0.04;   // s per sample step; the stops advance at half rate (80 ms)
+constexpr double kStopSmoothing = 0.04;   // s; stop levels step with half the block length, so 80 ms
 constexpr double kFormSmoothing = 0.05;   // s
 constexpr double kDecimatorCutoff = 0.44; // of the output sample rate
 

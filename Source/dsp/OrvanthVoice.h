@@ -105,7 +105,11 @@ private:
     float nextEnvelopeValue() noexcept;
     void releaseEnvelope() noexcept;
 
-    float formParameter() const noexcept { return readParam (params.form, 0.0f); }
+    float formParameter() const noexcept
+    {
+        const float v = readParam (params.form, 0.0f);
+        return std::isfinite (v) ? v : 0.0f; // a broken value must not stick in the smoother
+    }
     bool legacyOn() const noexcept { return readFlag (params.legacy); }
     bool ecoOn() const noexcept { return readFlag (params.eco); }
 
