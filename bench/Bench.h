@@ -35,6 +35,7 @@ void runProcessorBenchmarks();
 void runEnsembleBenchmarks();
 void runFinishingBenchmarks();
 void runStringsBenchmarks();
+void runVoiceBenchmarks();
 } // namespace orvbench
 
 /** Prints the cost of one reverb room (feedback delay network) per sample and its real-time

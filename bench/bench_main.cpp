@@ -10,5 +10,6 @@ int main()
     orvbench::runFinishingBenchmarks();
     runRoomBenchmarks();
     orvbench::runStringsBenchmarks();
+    orvbench::runVoiceBenchmarks();
     return 0;
 }

@@ -176,6 +176,9 @@ TEST (ProcessorFrame, VoicesArePannedAlternatelyAroundTheCentre)
     const double sr = 48000.0;
     OrvanthAudioProcessor processor;
     setParameter (processor, "orvanth", 0.0f);
+    // "Form" 0: a plain saw with no sub oscillator, whose fifth above (1.5 f) would
+    // land on another voice's fundamental.
+    setParameter (processor, "form", 0.0f);
     orvanth::seedThreadRandom (3);
 
     Signal left, right;
