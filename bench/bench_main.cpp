@@ -7,5 +7,6 @@ int main()
     juce::ScopedJuceInitialiser_GUI juceInit;
     orvbench::runProcessorBenchmarks();
     runRoomBenchmarks();
+    runReverbPresetBenchmarks();
     return 0;
 }
