@@ -11,5 +11,6 @@ int main()
     runRoomBenchmarks();
     orvbench::runStringsBenchmarks();
     orvbench::runVoiceBenchmarks();
+    runReverbPresetBenchmarks();
     return 0;
 }
