@@ -47,7 +47,8 @@ inline void advancePhase (OscState& osc) noexcept
 }
 
 /** The blend of a band-limited saw and pulse that every main and stop oscillator plays,
-    fixed for one rendered range. */
+    fixed for one rendered range. The square sub oscillator is the same pulse at width 0.5
+    with no saw and no offset. */
 struct WaveShape
 {
     float sawWeight = 1.0f;   // ws
@@ -55,49 +56,5 @@ struct WaveShape
     float sawOffset = 0.0f;   // phase offset of the saw in cycles, o
     float width = 0.5f;       // pulse duty cycle, u
     float pulseDc = 0.0f;     // removed from the pulse, v
-
-    /** One sample of the oscillator; advances its phase. */
-    float next (OscState& osc) const noexcept
-    {
-        const float p = osc.phase;
-        const float dt = osc.increment;
-        float value = 0.0f;
-
-        if (sawWeight != 0.0f)
-        {
-            float ps = p + sawOffset;
-            if (ps >= 1.0f)
-                ps -= 1.0f;
-            value += sawWeight * (2.0f * ps - 1.0f - blep (ps, dt));
-        }
-
-        if (pulseWeight != 0.0f)
-        {
-            float p2 = p - width;
-            if (p2 < 0.0f)
-                p2 += 1.0f;
-            const float pulse = (p < width ? 1.0f : -1.0f) + blep (p, dt) - blep (p2, dt) - pulseDc;
-            value += pulseWeight * pulse;
-        }
-
-        advancePhase (osc);
-        return value;
-    }
 };
-
-/** One sample of the square sub oscillator (duty 0.5), band-limited on request; advances its phase. */
-inline float nextSub (OscState& osc, bool bandLimited) noexcept
-{
-    const float p = osc.phase;
-    float b = p < 0.5f ? 1.0f : -1.0f;
-    if (bandLimited)
-    {
-        float p3 = p - 0.5f;
-        if (p3 < 0.0f)
-            p3 += 1.0f;
-        b += blep (p, osc.increment) - blep (p3, osc.increment);
-    }
-    advancePhase (osc);
-    return b;
-}
 } // namespace orvanth

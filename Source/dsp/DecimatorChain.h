@@ -1,6 +1,10 @@
 #pragma once
 
+#include "dsp/Float4.h"
+
 #include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
 
 namespace orvanth
 {
@@ -25,33 +29,156 @@ public:
             // Normalised by the framework: b0, b1, b2, a1, a2 (a0 = 1).
             const auto* c = sections[k]->getRawCoefficients();
             for (int i = 0; i < 5; ++i)
-                coefficients[k][i] = c[i];
+                coefficients[i][k] = c[i];
         }
         reset();
     }
 
     void reset() noexcept
     {
-        for (auto& s : state)
-            s[0] = s[1] = 0.0f;
+        for (int k = 0; k < kSections; ++k)
+            s0[k] = s1[k] = 0.0f;
     }
 
+    /** One sample through the four sections. */
     float process (float x) noexcept
     {
         for (int k = 0; k < kSections; ++k)
         {
-            const float* c = coefficients[k];
-            float* s = state[k];
-            const float y = c[0] * x + s[0];
-            s[0] = c[1] * x - c[3] * y + s[1];
-            s[1] = c[2] * x - c[4] * y;
+            const float y = coefficients[0][k] * x + s0[k];
+            s0[k] = (coefficients[1][k] * x + s1[k]) - coefficients[3][k] * y;
+            s1[k] = coefficients[2][k] * x - coefficients[4][k] * y;
             x = y;
         }
         return x;
     }
 
+    /** Runs factor·numOut samples of in, each group of four first passed through shape
+        (a Float4 → Float4 callable, called once per group in order; a last partial group
+        is padded with its final sample), through the chain and writes the last of each
+        group of factor to out: the signal back at the output rate. Gives exactly what
+        process would give sample by sample for the shaped samples. */
+    template <typename Shape>
+    void processDecimating (const float* in, float* out, int numOut, int factor, Shape&& shape) noexcept
+    {
+        // The four sections run side by side in the lanes of one vector, each a sample
+        // behind the one before it (a wavefront): at step t, section k filters sample
+        // t − k, whose input section k − 1 produced at step t − 1. One vector step then
+        // advances all four sections instead of four dependent scalar sections. The step
+        // chain is bound by latency, so the shaping of the next four samples, which does
+        // not depend on it, runs in its shadow.
+        const int total = numOut * factor;
+        const int lag = kSections - 1; // the last section works on the sample of step t − lag
+        Sections f (*this);
+        Float4 y = Float4::fill (0.0f);
+        int nextOutput = factor - 1 + lag; // the step at which the next kept sample leaves
+        int written = 0;
+
+        for (int base = 0; base < total; base += 4)
+        {
+            float v[4];
+            const int count = std::min (4, total - base);
+            if (count == 4)
+            {
+                v[0] = in[base], v[1] = in[base + 1], v[2] = in[base + 2], v[3] = in[base + 3];
+            }
+            else
+            {
+                for (int k = 0; k < 4; ++k)
+                    v[k] = in[base + std::min (k, count - 1)];
+            }
+            shape (Float4::load (v)).store (v);
+
+            if (base >= lag && count == 4)
+            {
+                for (int k = 0; k < 4; ++k)
+                {
+                    y = f.step (Float4::shiftUp (y, v[k]));
+                    if (base + k == nextOutput)
+                    {
+                        out[written++] = y.last();
+                        nextOutput += factor;
+                    }
+                }
+            }
+            else
+            {
+                for (int k = 0; k < count; ++k) // filling: later sections wait
+                {
+                    const int t = base + k;
+                    y = f.stepMasked (Float4::shiftUp (y, v[k]), t, total);
+                    if (t == nextOutput)
+                    {
+                        out[written++] = y.last();
+                        nextOutput += factor;
+                    }
+                }
+            }
+        }
+
+        for (int t = total; t < total + lag; ++t) // draining: earlier sections are done
+        {
+            y = f.stepMasked (Float4::shiftUp (y, 0.0f), t, total);
+            if (t == nextOutput)
+            {
+                out[written++] = y.last();
+                nextOutput += factor;
+            }
+        }
+
+        f.s0.store (s0);
+        f.s1.store (s1);
+    }
+
+    /** The same without shaping. */
+    void processDecimating (const float* in, float* out, int numOut, int factor) noexcept
+    {
+        processDecimating (in, out, numOut, factor, [] (Float4 x) { return x; });
+    }
+
 private:
-    float coefficients[kSections][5] = {};
-    float state[kSections][2] = {};
+    /** The chain's coefficients and states as vectors, lanes = sections. */
+    struct Sections
+    {
+        explicit Sections (const DecimatorChain& c) noexcept
+            : b0 (Float4::load (c.coefficients[0]))
+            , b1 (Float4::load (c.coefficients[1]))
+            , b2 (Float4::load (c.coefficients[2]))
+            , a1 (Float4::load (c.coefficients[3]))
+            , a2 (Float4::load (c.coefficients[4]))
+            , s0 (Float4::load (c.s0))
+            , s1 (Float4::load (c.s1))
+        {
+        }
+
+        /** Every section takes its input lane; the same operations as process. The
+            feedback product comes last so only a multiply and a subtraction stand between
+            one output and the state that the next output needs. */
+        ORVANTH_INLINE Float4 step (Float4 x) noexcept
+        {
+            const Float4 y = b0 * x + s0;
+            s0 = (b1 * x + s1) - a1 * y;
+            s1 = b2 * x - a2 * y;
+            return y;
+        }
+
+        /** A step in which only the sections holding a sample of 0 .. total − 1 advance. */
+        ORVANTH_INLINE Float4 stepMasked (Float4 x, int t, int total) noexcept
+        {
+            const auto sample = Float4::fill ((float) t) - Float4::of (0.0f, 1.0f, 2.0f, 3.0f);
+            const auto active = atLeast (sample, Float4::fill (0.0f)) & lessThan (sample, Float4::fill ((float) total));
+            const Float4 keep0 = s0, keep1 = s1;
+            const Float4 y = step (x);
+            s0 = select (active, s0, keep0);
+            s1 = select (active, s1, keep1);
+            return y;
+        }
+
+        Float4 b0, b1, b2, a1, a2, s0, s1;
+    };
+
+    float coefficients[5][kSections] = {}; // b0, b1, b2, a1, a2; one column per section
+    float s0[kSections] = {};
+    float s1[kSections] = {};
 };
 } // namespace orvanth

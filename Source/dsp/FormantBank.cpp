@@ -1,4 +1,5 @@
 #include "dsp/FormantBank.h"
+#include "dsp/TptFilter.h"
 
 #include <algorithm>
 
@@ -18,28 +19,27 @@ constexpr float kMinCentreHz = 40.0f;
 constexpr double kMaxCentreRatio = 0.45; // of the sample rate
 } // namespace
 
-void FormantBank::prepare (double sampleRate, int maxBlockSize, float bodyFactor)
+void FormantBank::prepare (double sampleRate, int, float bodyFactor)
 {
-    const juce::dsp::ProcessSpec spec{sampleRate, (juce::uint32) std::max (maxBlockSize, 1), 1};
     const auto ceiling = (float) (kMaxCentreRatio * sampleRate);
+    float lanes[4][4] = {}; // g, h, g + R2, 1/Q; the fourth band stays silent
 
     for (int k = 0; k < kNumBands; ++k)
     {
-        auto& band = bands[k];
-        band.prepare (spec);
-        band.setType (juce::dsp::StateVariableTPTFilterType::bandpass);
-
         const float centre = kFormantBands[k].centreHz * bodyFactor;
-        band.setCutoffFrequency (centre < kMinCentreHz ? kMinCentreHz : std::min (centre, ceiling));
-        band.setResonance (kFormantBands[k].resonance);
-        band.reset();
-        invQ[k] = 1.0f / kFormantBands[k].resonance;
-    }
-}
+        centres[k] = centre < kMinCentreHz ? kMinCentreHz : std::min (centre, ceiling);
 
-void FormantBank::reset() noexcept
-{
-    for (auto& band : bands)
-        band.reset();
+        const auto c = TptCoefficients::design (sampleRate, centres[k], kFormantBands[k].resonance);
+        lanes[0][k] = c.g;
+        lanes[1][k] = c.h;
+        lanes[2][k] = c.g + c.R2;
+        lanes[3][k] = 1.0f / kFormantBands[k].resonance;
+    }
+
+    g = Float4::load (lanes[0]);
+    h = Float4::load (lanes[1]);
+    gPlusR2 = Float4::load (lanes[2]);
+    invQ = Float4::load (lanes[3]);
+    reset();
 }
 } // namespace orvanth

@@ -66,8 +66,7 @@ void OrvanthVoice::prepare (double newSampleRate, int maxBlockSize)
 
     adsr.setSampleRate (newSampleRate);
 
-    toneFilter.prepare ({newSampleRate, (juce::uint32) block, 1});
-    toneFilter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    toneFilter.prepare (newSampleRate);
 
     bodyFactor = 0.94f + 0.12f * r.nextFloat();
     formants.prepare (newSampleRate, block, bodyFactor);

@@ -4,8 +4,10 @@
 #include "dsp/DecimatorChain.h"
 #include "dsp/FormantBank.h"
 #include "dsp/ModernEnvelope.h"
+#include "dsp/OscillatorLanes.h"
 #include "dsp/SympathyBus.h"
 #include "dsp/TimbreProfile.h"
+#include "dsp/TptFilter.h"
 #include "dsp/VoiceParams.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -95,10 +97,11 @@ private:
 
     void beginNote (int note, float velocity);
     void renderVoice (int startSample, int numSamples);
+    void renderChunk (const RangeSettings&, float* out, int numSamples);
+    void oscillatorSums (const RangeSettings&, float* x, int numSubSamples) noexcept;
     RangeSettings updateForRange (int numSamples);
     void updateOscFrequencies() noexcept;
     void updateToneFilter (bool legacy) noexcept;
-    float oscillatorSum (const RangeSettings&) noexcept;
     void designDecimators();
     void clearFilterStates() noexcept;
     bool envelopeIdle() const noexcept;
@@ -129,7 +132,7 @@ private:
     OscState subOsc;
     double drivePrev = 0.0;
     float detuneOffsets[3] = {-1.0f, 0.0f, 1.0f};
-    juce::dsp::StateVariableTPTFilter<float> toneFilter;
+    TptLowpass toneFilter;
     FormantBank formants;
     float bodyFactor = 1.0f;
     double rate2x = 88200.0;
@@ -171,6 +174,15 @@ private:
     float detuneScaleSmoothed = 1.0f;
     float cutoffDrift = 1.0f;
     float levelDrift = 1.0f;
+
+    // Working memory of renderVoice: one chunk of output samples at a time passes
+    // through each stage as a block, so every stage runs its own tight loop.
+    static constexpr int kChunk = 128;       // output samples
+    static constexpr int kMaxOversampling = 4;
+    OscillatorLanes mainLanes;               // main oscillators 0..2 and the sub
+    OscillatorLanes stopLanes;               // 16' pair and 4' pair
+    float oversampled[kChunk * kMaxOversampling] = {};
+    float decimated[kChunk] = {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanthVoice)
 };

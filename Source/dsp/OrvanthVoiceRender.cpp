@@ -44,6 +44,9 @@ constexpr float kFormantThreshold = 0.001f;
 constexpr float kFormantDuck = 0.6f;
 constexpr float kFormantGain = 2.5f;
 
+/** The square sub oscillator: a pulse of width 0.5 with no offset and unit weight. */
+constexpr WaveShape kSubShape{0.0f, 1.0f, 0.0f, 0.5f, 0.0f};
+
 inline float wrapRadians (float phase) noexcept
 {
     while (phase > kTwoPi)
@@ -86,8 +89,7 @@ void OrvanthVoice::updateToneFilter (bool legacy) noexcept
 
     fc = fc < kMinToneHz ? kMinToneHz : std::min (fc, kMaxFilterRatio * (float) sampleRate);
 
-    toneFilter.setCutoffFrequency (fc);
-    toneFilter.setResonance (juce::jlimit (kMinResonance, kMaxResonance, profile.toneResonance));
+    toneFilter.setCutoffAndResonance (fc, juce::jlimit (kMinResonance, kMaxResonance, profile.toneResonance));
 }
 
 OrvanthVoice::RangeSettings OrvanthVoice::updateForRange (int numSamples)
@@ -181,32 +183,84 @@ OrvanthVoice::RangeSettings OrvanthVoice::updateForRange (int numSamples)
     return s;
 }
 
-inline float OrvanthVoice::oscillatorSum (const RangeSettings& s) noexcept
+void OrvanthVoice::oscillatorSums (const RangeSettings& s, float* x, int numSubSamples) noexcept
 {
-    const auto& shape = s.shape;
-    float x = (shape.next (mainOsc[0]) + shape.next (mainOsc[1]) + shape.next (mainOsc[2])) * 0.33333334f;
+    constexpr float kThird = 0.33333334f;
+    const float low = 0.5f * stop16Level;
+    const float high = 0.5f * stop4Level;
 
-    if (s.stopsActive)
+    // Local copies keep the phases in registers: through the members, every step would
+    // store and reload them (the output stores might alias), lengthening the phase chain.
+    OscillatorLanes main = mainLanes;
+    OscillatorLanes stops = stopLanes;
+
+    // Four sub-samples at a time: each lane group steps four times, and a transpose turns
+    // the oscillators' lanes into rows over time, so the mix runs four sub-samples at once.
+    int j = 0;
+    for (; j + 4 <= numSubSamples; j += 4)
     {
-        const float low = shape.next (osc16[0]) + shape.next (osc16[1]);
-        const float high = shape.next (osc4[0]) + shape.next (osc4[1]);
-        x = (x + 0.5f * stop16Level * low + 0.5f * stop4Level * high) * s.stopNormaliser;
+        Float4 m0 = main.next(), m1 = main.next(), m2 = main.next(), sub = main.next();
+        transpose (m0, m1, m2, sub);
+        Float4 sum = (m0 + m1 + m2) * Float4::fill (kThird);
+
+        if (s.stopsActive)
+        {
+            Float4 a = stops.next(), b = stops.next(), c = stops.next(), d = stops.next();
+            transpose (a, b, c, d); // 16' pair, 4' pair
+            sum = (sum + Float4::fill (low) * (a + b) + Float4::fill (high) * (c + d)) * Float4::fill (s.stopNormaliser);
+        }
+
+        (sum + sub * Float4::fill (s.subLevel)).store (x + j);
     }
 
-    const float sub = nextSub (subOsc, s.bandLimitedSub);
-    return x + sub * s.subLevel;
+    // The same mix one sub-sample at a time (an odd range at 2x leaves two).
+    for (; j < numSubSamples; ++j)
+    {
+        float v[4];
+        main.next().store (v);
+        float sum = (v[0] + v[1] + v[2]) * kThird;
+
+        if (s.stopsActive)
+        {
+            float w[4];
+            stops.next().store (w);
+            sum = (sum + low * (w[0] + w[1]) + high * (w[2] + w[3])) * s.stopNormaliser;
+        }
+
+        x[j] = sum + v[3] * s.subLevel;
+    }
+
+    mainLanes = main;
+    if (s.stopsActive)
+        stopLanes = stops;
 }
 
-void OrvanthVoice::renderVoice (int startSample, int numSamples)
+void OrvanthVoice::renderChunk (const RangeSettings& s, float* out, int numSamples)
 {
-    if (envelopeIdle() || numSamples <= 0)
-        return;
+    const int factor = s.oversampling;
+    const int numSubSamples = numSamples * factor;
 
-    auto* out = voiceBuffer.getWritePointer (0);
-    const auto s = updateForRange (numSamples);
+    oscillatorSums (s, oversampled, numSubSamples);
 
-    auto* const decimator = s.decimator;
-    double prevDecay = VoiceDrive::decayTerm (drivePrev);
+    // The drive runs inside the decimator's loop, four sub-samples ahead of it.
+    auto& decimator = *s.decimator;
+    if (!s.driveActive)
+    {
+        decimator.processDecimating (oversampled, decimated, numSamples, factor);
+    }
+    else if (s.legacyDrive)
+    {
+        decimator.processDecimating (oversampled, decimated, numSamples, factor, VoiceDrive::Legacy (s.driveScale));
+    }
+    else
+    {
+        VoiceDrive::AntiAliased drive (s.driveScale, drivePrev);
+        decimator.processDecimating (oversampled, decimated, numSamples, factor, drive);
+        drivePrev = drive.previous();
+    }
+
+    const float duck = 1.0f - kFormantDuck * s.formantAmount;
+    const float formantGain = kFormantGain * s.formantAmount;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -218,25 +272,40 @@ void OrvanthVoice::renderVoice (int startSample, int numSamples)
             --fadeRemaining;
         }
 
-        float x = 0.0f;
-        for (int k = 0; k < s.oversampling; ++k)
-        {
-            x = oscillatorSum (s);
-
-            if (s.driveActive)
-                x = s.legacyDrive ? VoiceDrive::legacy (x, s.driveScale)
-                                  : VoiceDrive::antiAliased (x, s.driveScale, drivePrev, prevDecay);
-
-            x = decimator->process (x);
-        }
-
-        const float t = s.toneActive ? toneFilter.processSample (0, x) : x;
+        const float x = decimated[i];
+        const float t = s.toneActive ? toneFilter.process (x) : x;
         float y = t;
         if (s.formantsActive)
-            y = t * (1.0f - kFormantDuck * s.formantAmount) + kFormantGain * s.formantAmount * formants.process (x);
+            y = t * duck + formantGain * formants.process (x);
 
-        out[startSample + i] = e * y * s.gain;
+        out[i] = e * y * s.gain;
     }
+}
+
+void OrvanthVoice::renderVoice (int startSample, int numSamples)
+{
+    if (envelopeIdle() || numSamples <= 0)
+        return;
+
+    auto* out = voiceBuffer.getWritePointer (0) + startSample;
+    const auto s = updateForRange (numSamples);
+
+    mainLanes.begin ({{&mainOsc[0], s.shape, true},
+                      {&mainOsc[1], s.shape, true},
+                      {&mainOsc[2], s.shape, true},
+                      {&subOsc, kSubShape, s.bandLimitedSub}});
+    if (s.stopsActive)
+        stopLanes.begin ({{&osc16[0], s.shape, true},
+                          {&osc16[1], s.shape, true},
+                          {&osc4[0], s.shape, true},
+                          {&osc4[1], s.shape, true}});
+
+    for (int done = 0; done < numSamples; done += kChunk)
+        renderChunk (s, out + done, std::min (kChunk, numSamples - done));
+
+    mainLanes.end();
+    if (s.stopsActive)
+        stopLanes.end();
 
     if (envelopeIdle() && fadeRemaining == 0)
         clearCurrentNote();

@@ -200,24 +200,76 @@ TEST (VoiceTone, DecimatorMatchesTheDesignedButterworth)
         }
 }
 
-TEST (VoiceTone, AntiAliasedDriveFollowsTanhAndAliasesLess)
+namespace
 {
-    // Held input: tanh exactly; slow ramp: tanh of the midpoint between samples.
-    double prev = 0.0, prevDecay = orvanth::VoiceDrive::decayTerm (0.0);
-    const float scale = 2.4f;
-    for (int i = 0; i < 400; ++i)
+/** The modern drive's definition in double precision, one sample at a time: the
+    difference quotient of ln cosh, or tanh of the midpoint for steps below 1e-5. */
+double referenceDrive (double u, double prev)
+{
+    auto lnCosh = [] (double v)
     {
-        const float x = -2.0f + 0.01f * (float) i;
-        const double u = x * scale * 0.5, p = prev;
-        const float y = orvanth::VoiceDrive::antiAliased (x, scale, prev, prevDecay);
-        if (i > 0)
-            ASSERT_NEAR (y, std::tanh (0.5 * (u + p)) / (scale * 0.5), 2.0e-5) << x;
-    }
-    const float held = orvanth::VoiceDrive::antiAliased (0.7f, scale, prev, prevDecay);
-    const float again = orvanth::VoiceDrive::antiAliased (0.7f, scale, prev, prevDecay);
-    juce::ignoreUnused (held);
-    EXPECT_NEAR (again, std::tanh (0.7 * scale * 0.5) / (scale * 0.5), 1.0e-6);
+        v = std::abs (v);
+        return v + std::log1p (std::exp (-2.0 * v)) - std::log (2.0);
+    };
+    return std::abs (u - prev) > 1.0e-5 ? (lnCosh (u) - lnCosh (prev)) / (u - prev) : std::tanh (0.5 * (prev + u));
+}
 
+/** Test inputs: held stretches, tiny and moderate steps, zero crossings and large jumps. */
+std::vector<float> driveInputs()
+{
+    juce::Random random (17);
+    std::vector<float> x;
+    float v = 0.0f;
+    for (float step : {0.0f, 1.0e-7f, 1.0e-4f, 0.01f, 0.2f, 3.0f})
+        for (int i = 0; i < 1001; ++i)
+        {
+            v += step * (random.nextFloat() * 2.0f - 1.0f);
+            v = juce::jlimit (-4.0f, 4.0f, v);
+            x.push_back (i % 97 == 0 ? -v : v);
+        }
+    return x;
+}
+} // namespace
+
+TEST (VoiceTone, AntiAliasedDriveMatchesItsDefinition)
+{
+    const auto input = driveInputs();
+    for (float scale : {1.004f, 1.456f, 2.4f})
+        for (int block : {1, 3, 4, 64, 257})
+        {
+            SCOPED_TRACE (testing::Message() << "scale " << scale << ", block " << block);
+            auto x = input;
+            double prev = 0.3, reference = 0.3;
+            for (std::size_t i = 0; i < input.size(); i += (std::size_t) block)
+                orvanth::VoiceDrive::antiAliased (x.data() + i, (int) std::min<std::size_t> (block, input.size() - i),
+                                                  scale, prev);
+
+            const double half = 0.5 * scale;
+            double worst = 0.0;
+            for (std::size_t i = 0; i < input.size(); ++i)
+            {
+                const double u = input[i] * half;
+                worst = std::max (worst, std::abs (x[i] - referenceDrive (u, reference) / half));
+                reference = u;
+            }
+            EXPECT_LT (worst, 1.0e-6);
+            EXPECT_NEAR (prev, reference, 1.0e-6);
+        }
+
+    // Held input gives tanh exactly; the curve saturates at 1/(scale/2).
+    std::vector<float> held (5, 0.7f);
+    double prev = 0.7 * 1.2;
+    orvanth::VoiceDrive::antiAliased (held.data(), 5, 2.4f, prev);
+    EXPECT_NEAR (held[4], std::tanh (0.7 * 1.2) / 1.2, 1.0e-7);
+
+    auto legacy = input;
+    orvanth::VoiceDrive::legacy (legacy.data(), (int) input.size(), 2.4f);
+    for (std::size_t i = 0; i < input.size(); ++i)
+        ASSERT_NEAR (legacy[i], std::tanh (2.4 * input[i]) / 2.4, 3.0e-7) << input[i];
+}
+
+TEST (VoiceTone, AntiAliasedDriveAliasesLessThanThePlainCurve)
+{
     // The most driven row on a high note at 2x: the modern drive aliases less than the
     // first version's plain curve.
     const double sr = 44100.0;
