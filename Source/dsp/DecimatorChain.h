@@ -67,12 +67,8 @@ public:
         // advances all four sections instead of four dependent scalar sections. The step
         // chain is bound by latency, so the shaping of the next four samples, which does
         // not depend on it, runs in its shadow.
+        Wavefront w (*this, out, factor);
         const int total = numOut * factor;
-        const int lag = kSections - 1; // the last section works on the sample of step t − lag
-        Sections f (*this);
-        Float4 y = Float4::fill (0.0f);
-        int nextOutput = factor - 1 + lag; // the step at which the next kept sample leaves
-        int written = 0;
 
         for (int base = 0; base < total; base += 4)
         {
@@ -80,54 +76,35 @@ public:
             const int count = std::min (4, total - base);
             if (count == 4)
             {
-                v[0] = in[base], v[1] = in[base + 1], v[2] = in[base + 2], v[3] = in[base + 3];
+                shape (Float4::load (in + base)).store (v);
             }
             else
             {
                 for (int k = 0; k < 4; ++k)
                     v[k] = in[base + std::min (k, count - 1)];
+                shape (Float4::load (v)).store (v);
             }
-            shape (Float4::load (v)).store (v);
 
-            if (base >= lag && count == 4)
+            if (base >= Wavefront::lag && count == 4)
             {
-                for (int k = 0; k < 4; ++k)
-                {
-                    y = f.step (Float4::shiftUp (y, v[k]));
-                    if (base + k == nextOutput)
-                    {
-                        out[written++] = y.last();
-                        nextOutput += factor;
-                    }
-                }
+                // Written out so the wavefront stays in registers across the group.
+                w.step (v[0], base);
+                w.step (v[1], base + 1);
+                w.step (v[2], base + 2);
+                w.step (v[3], base + 3);
             }
             else
             {
                 for (int k = 0; k < count; ++k) // filling: later sections wait
-                {
-                    const int t = base + k;
-                    y = f.stepMasked (Float4::shiftUp (y, v[k]), t, total);
-                    if (t == nextOutput)
-                    {
-                        out[written++] = y.last();
-                        nextOutput += factor;
-                    }
-                }
+                    w.stepMasked (v[k], base + k, total);
             }
         }
 
-        for (int t = total; t < total + lag; ++t) // draining: earlier sections are done
-        {
-            y = f.stepMasked (Float4::shiftUp (y, 0.0f), t, total);
-            if (t == nextOutput)
-            {
-                out[written++] = y.last();
-                nextOutput += factor;
-            }
-        }
+        for (int t = total; t < total + Wavefront::lag; ++t) // draining: earlier sections are done
+            w.stepMasked (0.0f, t, total);
 
-        f.s0.store (s0);
-        f.s1.store (s1);
+        w.sections.s0.store (s0);
+        w.sections.s1.store (s1);
     }
 
     /** The same without shaping. */
@@ -175,6 +152,50 @@ private:
         }
 
         Float4 b0, b1, b2, a1, a2, s0, s1;
+    };
+
+    /** The sections' vector, the samples in flight between them and where the last
+        section's kept samples go. */
+    struct Wavefront
+    {
+        static constexpr int lag = kSections - 1; // the last section filters the sample of step t − lag
+
+        Wavefront (const DecimatorChain& chain, float* destination, int decimation) noexcept
+            : sections (chain)
+            , out (destination)
+            , factor (decimation)
+            , nextOutput (decimation - 1 + lag)
+        {
+        }
+
+        /** Step t with x entering the first section. */
+        ORVANTH_INLINE void step (float x, int t) noexcept
+        {
+            y = sections.step (Float4::shiftUp (y, x));
+            emit (t);
+        }
+
+        /** Step t of a block of total samples while it fills or drains. */
+        ORVANTH_INLINE void stepMasked (float x, int t, int total) noexcept
+        {
+            y = sections.stepMasked (Float4::shiftUp (y, x), t, total);
+            emit (t);
+        }
+
+        ORVANTH_INLINE void emit (int t) noexcept
+        {
+            if (t == nextOutput) // the last sample of a group of factor leaves the chain
+            {
+                *out++ = y.last();
+                nextOutput += factor;
+            }
+        }
+
+        Sections sections;
+        Float4 y = Float4::fill (0.0f);
+        float* out;
+        int factor;
+        int nextOutput;
     };
 
     float coefficients[5][kSections] = {}; // b0, b1, b2, a1, a2; one column per section

@@ -99,6 +99,8 @@ private:
     void renderVoice (int startSample, int numSamples);
     void renderChunk (const RangeSettings&, float* out, int numSamples);
     void oscillatorSums (const RangeSettings&, float* x, int numSubSamples) noexcept;
+    template <bool Wide>
+    void mixOscillators (const RangeSettings&, float* x, int numSubSamples) noexcept;
     RangeSettings updateForRange (int numSamples);
     void updateOscFrequencies() noexcept;
     void updateToneFilter (bool legacy) noexcept;

@@ -185,6 +185,15 @@ OrvanthVoice::RangeSettings OrvanthVoice::updateForRange (int numSamples)
 
 void OrvanthVoice::oscillatorSums (const RangeSettings& s, float* x, int numSubSamples) noexcept
 {
+    if (mainLanes.needsWideWrap() || (s.stopsActive && stopLanes.needsWideWrap()))
+        mixOscillators<true> (s, x, numSubSamples);
+    else
+        mixOscillators<false> (s, x, numSubSamples);
+}
+
+template <bool Wide>
+void OrvanthVoice::mixOscillators (const RangeSettings& s, float* x, int numSubSamples) noexcept
+{
     constexpr float kThird = 0.33333334f;
     const float low = 0.5f * stop16Level;
     const float high = 0.5f * stop4Level;
@@ -199,13 +208,19 @@ void OrvanthVoice::oscillatorSums (const RangeSettings& s, float* x, int numSubS
     int j = 0;
     for (; j + 4 <= numSubSamples; j += 4)
     {
-        Float4 m0 = main.next(), m1 = main.next(), m2 = main.next(), sub = main.next();
+        Float4 m0 = main.next<Wide>();
+        Float4 m1 = main.next<Wide>();
+        Float4 m2 = main.next<Wide>();
+        Float4 sub = main.next<Wide>();
         transpose (m0, m1, m2, sub);
         Float4 sum = (m0 + m1 + m2) * Float4::fill (kThird);
 
         if (s.stopsActive)
         {
-            Float4 a = stops.next(), b = stops.next(), c = stops.next(), d = stops.next();
+            Float4 a = stops.next<Wide>();
+            Float4 b = stops.next<Wide>();
+            Float4 c = stops.next<Wide>();
+            Float4 d = stops.next<Wide>();
             transpose (a, b, c, d); // 16' pair, 4' pair
             sum = (sum + Float4::fill (low) * (a + b) + Float4::fill (high) * (c + d)) * Float4::fill (s.stopNormaliser);
         }
@@ -217,13 +232,13 @@ void OrvanthVoice::oscillatorSums (const RangeSettings& s, float* x, int numSubS
     for (; j < numSubSamples; ++j)
     {
         float v[4];
-        main.next().store (v);
+        main.next<Wide>().store (v);
         float sum = (v[0] + v[1] + v[2]) * kThird;
 
         if (s.stopsActive)
         {
             float w[4];
-            stops.next().store (w);
+            stops.next<Wide>().store (w);
             sum = (sum + low * (w[0] + w[1]) + high * (w[2] + w[3])) * s.stopNormaliser;
         }
 

@@ -63,7 +63,12 @@ public:
             oscs[i]->phase = p[i];
     }
 
-    /** One sample of each lane; advances the phases. */
+    /** True when some increment reaches a whole cycle: then next<true> must be used. */
+    bool needsWideWrap() const noexcept { return wideSteps; }
+
+    /** One sample of each lane; advances the phases. Wide adds the rest of the wrap for
+        increments of a cycle or more. */
+    template <bool Wide>
     ORVANTH_INLINE Float4 next() noexcept
     {
         const auto one = Float4::fill (1.0f);
@@ -91,7 +96,7 @@ public:
 
         Float4 q = p + increment;
         q = q - (atLeast (q, one) & one);
-        if (wideSteps)
+        if (Wide)
             q = wrapWide (q);
         phase = q;
 

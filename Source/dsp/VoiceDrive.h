@@ -110,6 +110,20 @@ private:
         const auto m = (X + P) * mid;
         const auto h = (X - P) * mid;
 
+        // Between the edges of the waveforms consecutive inputs differ little, and the
+        // quotient's Taylor series in h around the midpoint needs only tanh m:
+        // t·(1 − s·h²/3 + s·h⁴·(2/15 − t²/5)) with t := tanh m, s := 1 − t²; the next term
+        // stays below 1.1e-8 for |h| ≤ 0.1.
+        if (!anyLane (greaterThan (abs (h), Float4::fill (kSeriesStep))))
+        {
+            const auto one = Float4::fill (1.0f);
+            const auto t = tanh (m);
+            const auto t2 = t * t;
+            const auto z = h * h;
+            const auto inner = Float4::fill (-1.0f / 3.0f) + z * (Float4::fill (2.0f / 15.0f) - t2 * Float4::fill (0.2f));
+            return t * (one + (one - t2) * z * inner);
+        }
+
         // tanh m · tanh h / h as one quotient: m·Nm·Nh / (Dm·Dh).
         const auto mc = clampArgument (m);
         const auto hc = clampArgument (h);
@@ -127,6 +141,8 @@ private:
             ratio = exactAtanhRatio (a, ratio); // only for steps of about half the range or more
         return w * ratio;
     }
+
+    static constexpr float kSeriesStep = 0.1f; // largest |h| for the series
 
     // tanh (x) / x ≈ N (x²) / D (x²) on |x| ≤ 9: a relative least-maximum fit (Lawson
     // iteration on 400 Chebyshev nodes, 40 digits), error 6.0e-8 before float rounding.
