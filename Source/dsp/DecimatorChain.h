@@ -5,6 +5,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace orvanth
 {
@@ -55,19 +56,21 @@ public:
 
     /** Runs factor·numOut samples of in, each group of four first passed through shape
         (a Float4 → Float4 callable, called once per group in order; a last partial group
-        is padded with its final sample), through the chain and writes the last of each
-        group of factor to out: the signal back at the output rate. Gives exactly what
-        process would give sample by sample for the shaped samples. */
-    template <typename Shape>
-    void processDecimating (const float* in, float* out, int numOut, int factor, Shape&& shape) noexcept
+        is padded with its final sample), through the chain and hands the last of each
+        group of factor to sink (a float callable), in order: the signal back at the output
+        rate. Gives exactly what process would give sample by sample for the shaped samples.
+        The sink is taken and returned by value: as a local of the loop its state can stay
+        in registers, which a reference would forbid (its own output stores could alias it). */
+    template <typename Shape, typename Sink>
+    Sink processDecimating (const float* in, int numOut, int factor, Shape&& shape, Sink sink) noexcept
     {
         // The four sections run side by side in the lanes of one vector, each a sample
         // behind the one before it (a wavefront): at step t, section k filters sample
         // t − k, whose input section k − 1 produced at step t − 1. One vector step then
         // advances all four sections instead of four dependent scalar sections. The step
         // chain is bound by latency, so the shaping of the next four samples, which does
-        // not depend on it, runs in its shadow.
-        Wavefront w (*this, out, factor);
+        // not depend on it, runs in its shadow, and so does the sink's own work.
+        Wavefront<Sink> w (*this, std::move (sink), factor);
         const int total = numOut * factor;
 
         for (int base = 0; base < total; base += 4)
@@ -85,7 +88,7 @@ public:
                 shape (Float4::load (v)).store (v);
             }
 
-            if (base >= Wavefront::lag && count == 4)
+            if (base >= kLag && count == 4)
             {
                 // Written out so the wavefront stays in registers across the group.
                 w.step (v[0], base);
@@ -100,17 +103,18 @@ public:
             }
         }
 
-        for (int t = total; t < total + Wavefront::lag; ++t) // draining: earlier sections are done
+        for (int t = total; t < total + kLag; ++t) // draining: earlier sections are done
             w.stepMasked (0.0f, t, total);
 
         w.sections.s0.store (s0);
         w.sections.s1.store (s1);
+        return w.sink;
     }
 
-    /** The same without shaping. */
+    /** The same without shaping, writing the decimated samples to out. */
     void processDecimating (const float* in, float* out, int numOut, int factor) noexcept
     {
-        processDecimating (in, out, numOut, factor, [] (Float4 x) { return x; });
+        processDecimating (in, numOut, factor, [] (Float4 x) { return x; }, [out] (float x) mutable { *out++ = x; });
     }
 
 private:
@@ -154,17 +158,18 @@ private:
         Float4 b0, b1, b2, a1, a2, s0, s1;
     };
 
+    static constexpr int kLag = kSections - 1; // the last section filters the sample of step t − kLag
+
     /** The sections' vector, the samples in flight between them and where the last
         section's kept samples go. */
+    template <typename Sink>
     struct Wavefront
     {
-        static constexpr int lag = kSections - 1; // the last section filters the sample of step t − lag
-
-        Wavefront (const DecimatorChain& chain, float* destination, int decimation) noexcept
+        Wavefront (const DecimatorChain& chain, Sink&& destination, int decimation) noexcept
             : sections (chain)
-            , out (destination)
+            , sink (std::move (destination))
             , factor (decimation)
-            , nextOutput (decimation - 1 + lag)
+            , nextOutput (decimation - 1 + kLag)
         {
         }
 
@@ -186,14 +191,14 @@ private:
         {
             if (t == nextOutput) // the last sample of a group of factor leaves the chain
             {
-                *out++ = y.last();
+                sink (y.last());
                 nextOutput += factor;
             }
         }
 
         Sections sections;
         Float4 y = Float4::fill (0.0f);
-        float* out;
+        Sink sink;
         int factor;
         int nextOutput;
     };

@@ -97,6 +97,7 @@ private:
 
     void beginNote (int note, float velocity);
     void renderVoice (int startSample, int numSamples);
+    struct OutputStage;
     void renderChunk (const RangeSettings&, float* out, int numSamples);
     void oscillatorSums (const RangeSettings&, float* x, int numSubSamples) noexcept;
     template <bool Wide>
@@ -184,7 +185,6 @@ private:
     OscillatorLanes mainLanes;               // main oscillators 0..2 and the sub
     OscillatorLanes stopLanes;               // 16' pair and 4' pair
     float oversampled[kChunk * kMaxOversampling] = {};
-    float decimated[kChunk] = {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanthVoice)
 };

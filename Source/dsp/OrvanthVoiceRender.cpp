@@ -250,36 +250,28 @@ void OrvanthVoice::mixOscillators (const RangeSettings& s, float* x, int numSubS
         stopLanes = stops;
 }
 
-void OrvanthVoice::renderChunk (const RangeSettings& s, float* out, int numSamples)
+/** The end of the voice for each output sample: envelope and steal fade, tone low-pass,
+    formant bank and gain. It runs inside the decimator's loop on copies of the envelopes
+    and filters, which renderChunk writes back, so their states stay in registers. */
+struct OrvanthVoice::OutputStage
 {
-    const int factor = s.oversampling;
-    const int numSubSamples = numSamples * factor;
+    ModernEnvelope env;
+    juce::ADSR adsr;
+    bool modernEnvelope;
+    int fadeRemaining;
+    int fadeLength;
+    TptLowpass tone;
+    FormantBank formants;
+    bool toneActive;
+    bool formantsActive;
+    float duck;
+    float formantGain;
+    float gain;
+    float* out;
 
-    oscillatorSums (s, oversampled, numSubSamples);
-
-    // The drive runs inside the decimator's loop, four sub-samples ahead of it.
-    auto& decimator = *s.decimator;
-    if (!s.driveActive)
+    ORVANTH_INLINE void operator() (float x) noexcept
     {
-        decimator.processDecimating (oversampled, decimated, numSamples, factor);
-    }
-    else if (s.legacyDrive)
-    {
-        decimator.processDecimating (oversampled, decimated, numSamples, factor, VoiceDrive::Legacy (s.driveScale));
-    }
-    else
-    {
-        VoiceDrive::AntiAliased drive (s.driveScale, drivePrev);
-        decimator.processDecimating (oversampled, decimated, numSamples, factor, drive);
-        drivePrev = drive.previous();
-    }
-
-    const float duck = 1.0f - kFormantDuck * s.formantAmount;
-    const float formantGain = kFormantGain * s.formantAmount;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float e = nextEnvelopeValue();
+        float e = modernEnvelope ? env.next() : adsr.getNextSample();
 
         if (fadeRemaining > 0)
         {
@@ -287,14 +279,57 @@ void OrvanthVoice::renderChunk (const RangeSettings& s, float* out, int numSampl
             --fadeRemaining;
         }
 
-        const float x = decimated[i];
-        const float t = s.toneActive ? toneFilter.process (x) : x;
+        const float t = toneActive ? tone.process (x) : x;
         float y = t;
-        if (s.formantsActive)
+        if (formantsActive)
             y = t * duck + formantGain * formants.process (x);
 
-        out[i] = e * y * s.gain;
+        *out++ = e * y * gain;
     }
+};
+
+void OrvanthVoice::renderChunk (const RangeSettings& s, float* out, int numSamples)
+{
+    const int factor = s.oversampling;
+    oscillatorSums (s, oversampled, numSamples * factor);
+
+    OutputStage stage{env,
+                      adsr,
+                      useModernEnvelope,
+                      fadeRemaining,
+                      fadeLength,
+                      toneFilter,
+                      formants,
+                      s.toneActive,
+                      s.formantsActive,
+                      1.0f - kFormantDuck * s.formantAmount,
+                      kFormantGain * s.formantAmount,
+                      s.gain,
+                      out};
+
+    // The drive runs inside the decimator's loop, four sub-samples ahead of it, and the
+    // output stage takes each decimated sample as it leaves.
+    auto& decimator = *s.decimator;
+    if (!s.driveActive)
+    {
+        stage = decimator.processDecimating (oversampled, numSamples, factor, [] (Float4 x) { return x; }, stage);
+    }
+    else if (s.legacyDrive)
+    {
+        stage = decimator.processDecimating (oversampled, numSamples, factor, VoiceDrive::Legacy (s.driveScale), stage);
+    }
+    else
+    {
+        VoiceDrive::AntiAliased drive (s.driveScale, drivePrev);
+        stage = decimator.processDecimating (oversampled, numSamples, factor, drive, stage);
+        drivePrev = drive.previous();
+    }
+
+    env = stage.env;
+    adsr = stage.adsr;
+    fadeRemaining = stage.fadeRemaining;
+    toneFilter = stage.tone;
+    formants = stage.formants;
 }
 
 void OrvanthVoice::renderVoice (int startSample, int numSamples)
