@@ -208,19 +208,15 @@ void OrvanthVoice::mixOscillators (const RangeSettings& s, float* x, int numSubS
     int j = 0;
     for (; j + 4 <= numSubSamples; j += 4)
     {
-        Float4 m0 = main.next<Wide>();
-        Float4 m1 = main.next<Wide>();
-        Float4 m2 = main.next<Wide>();
-        Float4 sub = main.next<Wide>();
+        Float4 m0, m1, m2, sub;
+        main.next4<Wide> (m0, m1, m2, sub);
         transpose (m0, m1, m2, sub);
         Float4 sum = (m0 + m1 + m2) * Float4::fill (kThird);
 
         if (s.stopsActive)
         {
-            Float4 a = stops.next<Wide>();
-            Float4 b = stops.next<Wide>();
-            Float4 c = stops.next<Wide>();
-            Float4 d = stops.next<Wide>();
+            Float4 a, b, c, d;
+            stops.next4<Wide> (a, b, c, d);
             transpose (a, b, c, d); // 16' pair, 4' pair
             sum = (sum + Float4::fill (low) * (a + b) + Float4::fill (high) * (c + d)) * Float4::fill (s.stopNormaliser);
         }

@@ -26,7 +26,7 @@ public:
     /** Takes the four oscillators' phases and increments and the shapes for one range. */
     void begin (const Lane (&lanes)[4]) noexcept
     {
-        float v[9][4];
+        float v[10][4];
         wideSteps = false;
         for (int i = 0; i < 4; ++i)
         {
@@ -40,6 +40,7 @@ public:
             v[6][i] = l.shape.width;
             v[7][i] = l.shape.pulseDc;
             v[8][i] = l.bandLimited ? 1.0f : 0.0f;
+            v[9][i] = 1.0f - 4.0f * l.osc->increment - kQuietMargin;
             wideSteps = wideSteps || l.osc->increment >= 1.0f;
             oscs[i] = l.osc;
         }
@@ -52,6 +53,7 @@ public:
         width = Float4::load (v[6]);
         pulseDc = Float4::load (v[7]);
         pulseBlepGain = Float4::load (v[8]);
+        quietCeiling = Float4::load (v[9]);
     }
 
     /** Writes the advanced phases back into the oscillators. */
@@ -66,31 +68,87 @@ public:
     /** True when some increment reaches a whole cycle: then next<true> must be used. */
     bool needsWideWrap() const noexcept { return wideSteps; }
 
-    /** One sample of each lane; advances the phases. Wide adds the rest of the wrap for
-        increments of a cycle or more. */
+    /** Four samples of each lane, advancing the phases; Wide adds the rest of the wrap
+        for increments of a cycle or more. */
+    template <bool Wide>
+    ORVANTH_INLINE void next4 (Float4& a, Float4& b, Float4& c, Float4& d) noexcept
+    {
+        // A correction differs from zero only within one increment of an edge: a few
+        // percent of the samples of most notes. When no phase can come that close within
+        // the next four steps, the steps skip their own tests.
+        if (quietForFourSteps())
+        {
+            a = step<Wide, false>();
+            b = step<Wide, false>();
+            c = step<Wide, false>();
+            d = step<Wide, false>();
+        }
+        else
+        {
+            a = step<Wide, true>();
+            b = step<Wide, true>();
+            c = step<Wide, true>();
+            d = step<Wide, true>();
+        }
+    }
+
+    /** One sample of each lane. */
     template <bool Wide>
     ORVANTH_INLINE Float4 next() noexcept
     {
-        const auto one = Float4::fill (1.0f);
-        const Float4 p = phase;
+        return step<Wide, true>();
+    }
 
+private:
+    static constexpr float kQuietMargin = 1.0f / (1 << 20); // rounding of four steps is below 2^-22
+
+    /** The offset saw phase and the phase after the pulse's falling edge. */
+    struct EdgePhases
+    {
+        Float4 saw, fall;
+    };
+
+    ORVANTH_INLINE EdgePhases edgePhases (Float4 p) const noexcept
+    {
+        const auto one = Float4::fill (1.0f);
         Float4 ps = p + sawOffset;
         ps = ps - (atLeast (ps, one) & one);
         Float4 p2 = p - width;
         p2 = p2 + (lessThan (p2, Float4::fill (0.0f)) & one);
+        return {ps, p2};
+    }
+
+    /** Whether every phase stays at least one increment from 0 and from 1 for four steps:
+        the phases rise by 4·increment at most, plus a margin far above their rounding. */
+    ORVANTH_INLINE bool quietForFourSteps() const noexcept
+    {
+        const auto [ps, p2] = edgePhases (phase);
+        const Float4 lowest = min (min (ps, phase), p2);
+        const Float4 highest = max (max (ps, phase), p2);
+        return !anyLane (lessThan (lowest, increment) | greaterThan (highest, quietCeiling));
+    }
+
+    /** One sample of each lane, advancing the phases. Test false: the caller knows no
+        phase is within one increment of an edge, so every correction is zero. */
+    template <bool Wide, bool Test>
+    ORVANTH_INLINE Float4 step() noexcept
+    {
+        const auto one = Float4::fill (1.0f);
+        const Float4 p = phase;
+        const auto [ps, p2] = edgePhases (p);
 
         Float4 saw = (ps + ps) - one;
         Float4 pulse = flipSign (one, atLeast (p, width)); // +1 below the width, −1 from it on
 
-        // A correction differs from zero only within one increment of an edge: a few
-        // percent of the samples of most notes. Lowest and highest of the three phases
-        // tell whether any lane is that close, so the polynomials are skipped otherwise.
-        const Float4 lowest = min (min (ps, p), p2);
-        const Float4 highest = max (max (ps, p), p2);
-        if (anyLane (lessThan (lowest, increment) | greaterThan (highest, oneMinusIncrement)))
+        if (Test)
         {
-            saw = saw - blep (ps);
-            pulse = (pulse + pulseBlepGain * blep (p)) - pulseBlepGain * blep (p2);
+            const Float4 lowest = min (min (ps, p), p2);
+            const Float4 highest = max (max (ps, p), p2);
+            if (anyLane (lessThan (lowest, increment) | greaterThan (highest, oneMinusIncrement)))
+            {
+                saw = saw - blep (ps);
+                pulse = (pulse + pulseBlepGain * blep (p)) - pulseBlepGain * blep (p2);
+            }
         }
         pulse = pulse - pulseDc;
 
@@ -102,9 +160,6 @@ public:
 
         return sawWeight * saw + pulseWeight * pulse;
     }
-
-private:
-    Float4 nearEdge (Float4 t) const noexcept { return lessThan (t, increment) | greaterThan (t, oneMinusIncrement); }
 
     /** The polyBLEP of each lane (see blep in BlepOscillator.h), with the same operations. */
     Float4 blep (Float4 t) const noexcept
@@ -135,6 +190,7 @@ private:
 
     Float4 phase, increment, oneMinusIncrement;
     Float4 sawWeight, pulseWeight, sawOffset, width, pulseDc, pulseBlepGain;
+    Float4 quietCeiling; // highest phase from which four steps stay clear of the top edge
     bool wideSteps = false;
     OscState* oscs[4] = {};
 };
