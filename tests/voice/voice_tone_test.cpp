@@ -240,9 +240,9 @@ TEST (VoiceTone, AntiAliasedDriveMatchesItsDefinition)
             SCOPED_TRACE (testing::Message() << "scale " << scale << ", block " << block);
             auto x = input;
             double prev = 0.3, reference = 0.3;
-            for (std::size_t i = 0; i < input.size(); i += (std::size_t) block)
-                orvanth::VoiceDrive::antiAliased (x.data() + i, (int) std::min<std::size_t> (block, input.size() - i),
-                                                  scale, prev);
+            const int total = (int) input.size();
+            for (int i = 0; i < total; i += block)
+                orvanth::VoiceDrive::antiAliased (x.data() + i, std::min (block, total - i), scale, prev);
 
             const double half = 0.5 * scale;
             double worst = 0.0;
