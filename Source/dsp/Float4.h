@@ -3,11 +3,16 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-    #define ORVANTH_FLOAT4_SSE2 1
+#ifndef ORVANTH_FLOAT4_SSE2 // may be set to 0 to build and check the portable lanes
+    #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+        #define ORVANTH_FLOAT4_SSE2 1
+    #else
+        #define ORVANTH_FLOAT4_SSE2 0
+    #endif
+#endif
+
+#if ORVANTH_FLOAT4_SSE2
     #include <emmintrin.h>
-#else
-    #define ORVANTH_FLOAT4_SSE2 0
 #endif
 
 #if defined(_MSC_VER)
