@@ -76,6 +76,7 @@ void OrvanthVoice::prepare (double newSampleRate, int maxBlockSize)
     designDecimators();
 
     formCoef = (float) (1.0 - std::exp (-1.0 / (kFormSmoothing * newSampleRate)));
+    weights = {}; // the smoothing weights follow the new rate
     formSmoothed = formParameter();
 
     for (int k = 0; k < 3; ++k)

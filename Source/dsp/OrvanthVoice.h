@@ -103,6 +103,7 @@ private:
     template <bool Wide>
     void mixOscillators (const RangeSettings&, float* x, int numSubSamples) noexcept;
     RangeSettings updateForRange (int numSamples);
+    void updateSmoothingWeights (int numSamples) noexcept;
     void updateOscFrequencies() noexcept;
     void updateToneFilter (bool legacy) noexcept;
     void designDecimators();
@@ -177,6 +178,15 @@ private:
     float detuneScaleSmoothed = 1.0f;
     float cutoffDrift = 1.0f;
     float levelDrift = 1.0f;
+
+    /** Per-range weights of the coupling, bend, "Form" and stop smoothers for ranges of
+        rangeLength samples (0: none yet). */
+    struct SmoothingWeights
+    {
+        int rangeLength = 0;
+        float coupling = 0.0f, bend = 0.0f, form = 0.0f, stops = 0.0f;
+    };
+    SmoothingWeights weights;
 
     // Working memory of renderVoice: one chunk of output samples at a time passes
     // through each stage as a block, so every stage runs its own tight loop.

@@ -92,12 +92,27 @@ void OrvanthVoice::updateToneFilter (bool legacy) noexcept
     toneFilter.setCutoffAndResonance (fc, juce::jlimit (kMinResonance, kMaxResonance, profile.toneResonance));
 }
 
+void OrvanthVoice::updateSmoothingWeights (int numSamples) noexcept
+{
+    // Hosts mostly render ranges of one length, so the weights are kept for the last one.
+    if (numSamples == weights.rangeLength)
+        return;
+
+    const auto n = (double) numSamples;
+    weights.rangeLength = numSamples;
+    weights.coupling = (float) (1.0 - std::exp (-n / (kCouplingSmoothing * sampleRate)));
+    weights.bend = (float) (1.0 - std::exp (-n / (kBendSmoothing * sampleRate)));
+    // Exact exponential step: stable for any range length, the same as formCoef·n for short ones.
+    weights.form = (float) (1.0 - std::pow (1.0 - (double) formCoef, n));
+    weights.stops = (float) (1.0 - std::pow (1.0 - (double) stopCoef, 0.5 * n));
+}
+
 OrvanthVoice::RangeSettings OrvanthVoice::updateForRange (int numSamples)
 {
     const bool legacy = legacyOn();
     const bool eco = ecoOn();
-    const auto n = (double) numSamples;
     const float nf = (float) numSamples;
+    updateSmoothingWeights (numSamples);
 
     noteTime += nf / (float) sampleRate;
 
@@ -119,11 +134,11 @@ OrvanthVoice::RangeSettings OrvanthVoice::updateForRange (int numSamples)
     float cents = vibrato + driftCents;
     if (!legacy)
     {
-        const auto g = (float) (1.0 - std::exp (-n / (kCouplingSmoothing * sampleRate)));
+        const float g = weights.coupling;
         jiDetune += g * (jiDetuneTarget - jiDetune);
         detuneScaleSmoothed += g * (detuneScaleTarget - detuneScaleSmoothed);
         bendTargetCents = bend * bendRangeCents();
-        bendCents += (float) (1.0 - std::exp (-n / (kBendSmoothing * sampleRate))) * (bendTargetCents - bendCents);
+        bendCents += weights.bend * (bendTargetCents - bendCents);
         cents = cents * detuneScaleSmoothed + jiDetune + bendCents;
     }
 
@@ -131,9 +146,7 @@ OrvanthVoice::RangeSettings OrvanthVoice::updateForRange (int numSamples)
     cutoffDrift = 1.0f + kDriftDepth * std::sin (drift[1].phase);
     levelDrift = 1.0f + kDriftDepth * std::sin (drift[2].phase);
 
-    // Exact exponential step: stable for any range length, the same as formCoef·n for short ones.
-    const auto formWeight = (float) (1.0 - std::pow (1.0 - (double) formCoef, n));
-    formSmoothed = juce::jlimit (0.0f, 1.0f, formSmoothed + formWeight * (formParameter() - formSmoothed));
+    formSmoothed = juce::jlimit (0.0f, 1.0f, formSmoothed + weights.form * (formParameter() - formSmoothed));
     profile = lookupProfile (formSmoothed, legacy);
 
     updateToneFilter (legacy);
@@ -160,7 +173,7 @@ OrvanthVoice::RangeSettings OrvanthVoice::updateForRange (int numSamples)
     s.bandLimitedSub = !legacy;
     s.oversampling = legacy || eco ? 2 : 4;
 
-    const float h = (float) (1.0 - std::pow (1.0 - (double) stopCoef, 0.5 * n));
+    const float h = weights.stops;
     stop16Level += h * ((readFlag (params.stop16) ? kStop16Target : 0.0f) - stop16Level);
     stop4Level += h * ((readFlag (params.stop4) ? kStop4Target : 0.0f) - stop4Level);
     s.stopsActive = stop16Level > kStopThreshold || stop4Level > kStopThreshold;
