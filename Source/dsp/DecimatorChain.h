@@ -111,10 +111,16 @@ public:
         return w.sink;
     }
 
+    /** The shape that leaves the samples as they are. */
+    struct Unshaped
+    {
+        Float4 operator() (Float4 x) const noexcept { return x; }
+    };
+
     /** The same without shaping, writing the decimated samples to out. */
     void processDecimating (const float* in, float* out, int numOut, int factor) noexcept
     {
-        processDecimating (in, numOut, factor, [] (Float4 x) { return x; }, [out] (float x) mutable { *out++ = x; });
+        processDecimating (in, numOut, factor, Unshaped{}, [out] (float x) mutable { *out++ = x; });
     }
 
 private:

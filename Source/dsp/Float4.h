@@ -4,21 +4,21 @@
 #include <cstring>
 
 #ifndef ORVANTH_FLOAT4_SSE2 // may be set to 0 to build and check the portable lanes
-    #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-        #define ORVANTH_FLOAT4_SSE2 1
-    #else
-        #define ORVANTH_FLOAT4_SSE2 0
-    #endif
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define ORVANTH_FLOAT4_SSE2 1
+#else
+#define ORVANTH_FLOAT4_SSE2 0
+#endif
 #endif
 
 #if ORVANTH_FLOAT4_SSE2
-    #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 #if defined(_MSC_VER)
-    #define ORVANTH_INLINE __forceinline
+#define ORVANTH_INLINE __forceinline
 #else
-    #define ORVANTH_INLINE inline __attribute__ ((always_inline))
+#define ORVANTH_INLINE inline __attribute__ ((always_inline))
 #endif
 
 namespace orvanth
@@ -73,7 +73,10 @@ struct Float4
     float last() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 3, 3))); }
 
     /** Rows become columns: a[i], b[i], c[i], d[i] end up in the i-th vector. */
-    friend void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
+    friend void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept
+    {
+        _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v);
+    }
 #else
     float v[4];
 
@@ -111,10 +114,22 @@ struct Float4
         return f;
     }
 
-    friend Float4 operator+ (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return x + y; }); }
-    friend Float4 operator- (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return x - y; }); }
-    friend Float4 operator* (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return x * y; }); }
-    friend Float4 operator/ (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return x / y; }); }
+    friend Float4 operator+ (Float4 a, Float4 b) noexcept
+    {
+        return map (a, b, [] (float x, float y) { return x + y; });
+    }
+    friend Float4 operator- (Float4 a, Float4 b) noexcept
+    {
+        return map (a, b, [] (float x, float y) { return x - y; });
+    }
+    friend Float4 operator* (Float4 a, Float4 b) noexcept
+    {
+        return map (a, b, [] (float x, float y) { return x * y; });
+    }
+    friend Float4 operator/ (Float4 a, Float4 b) noexcept
+    {
+        return map (a, b, [] (float x, float y) { return x / y; });
+    }
     friend Float4 operator& (Float4 a, Float4 b) noexcept
     {
         return map (a, b, [] (float x, float y) { return fromWord (word (x) & word (y)); });
@@ -124,16 +139,31 @@ struct Float4
         return map (a, b, [] (float x, float y) { return fromWord (word (x) | word (y)); });
     }
 
-    friend Float4 min (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return x < y ? x : y; }); }
-    friend Float4 max (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return x > y ? x : y; }); }
-    friend Float4 abs (Float4 a) noexcept { return map (a, a, [] (float x, float) { return std::abs (x); }); }
+    friend Float4 min (Float4 a, Float4 b) noexcept
+    {
+        return map (a, b, [] (float x, float y) { return x < y ? x : y; });
+    }
+    friend Float4 max (Float4 a, Float4 b) noexcept
+    {
+        return map (a, b, [] (float x, float y) { return x > y ? x : y; });
+    }
+    friend Float4 abs (Float4 a) noexcept
+    {
+        return map (a, a, [] (float x, float) { return std::abs (x); });
+    }
 
-    friend Float4 lessThan (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return bits (x < y); }); }
+    friend Float4 lessThan (Float4 a, Float4 b) noexcept
+    {
+        return map (a, b, [] (float x, float y) { return bits (x < y); });
+    }
     friend Float4 greaterThan (Float4 a, Float4 b) noexcept
     {
         return map (a, b, [] (float x, float y) { return bits (x > y); });
     }
-    friend Float4 atLeast (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return bits (x >= y); }); }
+    friend Float4 atLeast (Float4 a, Float4 b) noexcept
+    {
+        return map (a, b, [] (float x, float y) { return bits (x >= y); });
+    }
 
     friend Float4 select (Float4 mask, Float4 a, Float4 b) noexcept
     {

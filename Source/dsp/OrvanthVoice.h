@@ -190,10 +190,10 @@ private:
 
     // Working memory of renderVoice: one chunk of output samples at a time passes
     // through each stage as a block, so every stage runs its own tight loop.
-    static constexpr int kChunk = 128;       // output samples
+    static constexpr int kChunk = 128; // output samples
     static constexpr int kMaxOversampling = 4;
-    OscillatorLanes mainLanes;               // main oscillators 0..2 and the sub
-    OscillatorLanes stopLanes;               // 16' pair and 4' pair
+    OscillatorLanes mainLanes; // main oscillators 0..2 and the sub
+    OscillatorLanes stopLanes; // 16' pair and 4' pair
     float oversampled[kChunk * kMaxOversampling] = {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanthVoice)

@@ -231,7 +231,8 @@ void OrvanthVoice::mixOscillators (const RangeSettings& s, float* x, int numSubS
             Float4 a, b, c, d;
             stops.next4<Wide> (a, b, c, d);
             transpose (a, b, c, d); // 16' pair, 4' pair
-            sum = (sum + Float4::fill (low) * (a + b) + Float4::fill (high) * (c + d)) * Float4::fill (s.stopNormaliser);
+            sum =
+                (sum + Float4::fill (low) * (a + b) + Float4::fill (high) * (c + d)) * Float4::fill (s.stopNormaliser);
         }
 
         (sum + sub * Float4::fill (s.subLevel)).store (x + j);
@@ -321,7 +322,7 @@ void OrvanthVoice::renderChunk (const RangeSettings& s, float* out, int numSampl
     auto& decimator = *s.decimator;
     if (!s.driveActive)
     {
-        stage = decimator.processDecimating (oversampled, numSamples, factor, [] (Float4 x) { return x; }, stage);
+        stage = decimator.processDecimating (oversampled, numSamples, factor, DecimatorChain::Unshaped{}, stage);
     }
     else if (s.legacyDrive)
     {

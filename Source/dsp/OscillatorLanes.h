@@ -188,9 +188,9 @@ private:
         return Float4::load (p);
     }
 
-    Float4 phase, increment, oneMinusIncrement;
-    Float4 sawWeight, pulseWeight, sawOffset, width, pulseDc, pulseBlepGain;
-    Float4 quietCeiling; // highest phase from which four steps stay clear of the top edge
+    Float4 phase{}, increment{}, oneMinusIncrement{};
+    Float4 sawWeight{}, pulseWeight{}, sawOffset{}, width{}, pulseDc{}, pulseBlepGain{};
+    Float4 quietCeiling{}; // highest phase from which four steps stay clear of the top edge
     bool wideSteps = false;
     OscState* oscs[4] = {};
 };

@@ -27,7 +27,10 @@ struct VoiceDrive
     {
         Float4 scale;
 
-        explicit Legacy (float driveScale) noexcept : scale (Float4::fill (driveScale)) {}
+        explicit Legacy (float driveScale) noexcept
+            : scale (Float4::fill (driveScale))
+        {
+        }
         Float4 operator() (Float4 x) const noexcept { return tanh (x * scale) / scale; }
     };
 
@@ -120,7 +123,8 @@ private:
             const auto t = tanh (m);
             const auto t2 = t * t;
             const auto z = h * h;
-            const auto inner = Float4::fill (-1.0f / 3.0f) + z * (Float4::fill (2.0f / 15.0f) - t2 * Float4::fill (0.2f));
+            const auto inner =
+                Float4::fill (-1.0f / 3.0f) + z * (Float4::fill (2.0f / 15.0f) - t2 * Float4::fill (0.2f));
             return t * (one + (one - t2) * z * inner);
         }
 
@@ -147,13 +151,13 @@ private:
     // tanh (x) / x ≈ N (x²) / D (x²) on |x| ≤ 9: a relative least-maximum fit (Lawson
     // iteration on 400 Chebyshev nodes, 40 digits), error 6.0e-8 before float rounding.
     static constexpr float kTanhLimit = 9.0f; // tanh 9 = 1 − 3e-8: 1 in float
-    static constexpr float kTanhN[] = {0.99999994252241998f, 0.12919254011191978f, 0.0029207835988069128f,
+    static constexpr float kTanhN[] = {0.99999994252241998f,    0.12919254011191978f,     0.0029207835988069128f,
                                        9.2675199050187916e-06f, -1.2780397951744056e-08f, 1.8254347438433712e-11f};
     static constexpr float kTanhD[] = {1.0f, 0.46252538456765930f, 0.023763272799000457f, 0.00022810251241686125f};
 
     // atanh (a) / a ≈ S (a²) for a² ≤ 1/4: a Chebyshev fit, error 2.4e-8.
     static constexpr float kAtanhSeriesLimit = 0.25f;
-    static constexpr float kAtanhS[] = {0.99999998122241466f, 0.33333872479252290f, 0.19975236234844357f,
+    static constexpr float kAtanhS[] = {0.99999998122241466f, 0.33333872479252290f,  0.19975236234844357f,
                                         0.14694692594107474f, 0.081472340132037599f, 0.18307324762033798f};
 
     template <std::size_t N>
@@ -198,7 +202,7 @@ private:
 inline Float4 VoiceDrive::shiftIn (Float4 x, Float4 carry) noexcept
 {
     const __m128 t = _mm_shuffle_ps (carry.v, x.v, _MM_SHUFFLE (0, 0, 3, 3)); // c3 c3 x0 x0
-    return {_mm_shuffle_ps (t, x.v, _MM_SHUFFLE (2, 1, 2, 0))};                // c3 x0 x1 x2
+    return {_mm_shuffle_ps (t, x.v, _MM_SHUFFLE (2, 1, 2, 0))};               // c3 x0 x1 x2
 }
 #else
 inline Float4 VoiceDrive::shiftIn (Float4 x, Float4 carry) noexcept

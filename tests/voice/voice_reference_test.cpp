@@ -52,18 +52,16 @@ TEST (VoiceReference, OscillatorLanesMatchOneOscillatorAtATime)
         int steps;
     };
     const Case cases[] = {
-        {{2.1e-5f, 3.3e-5f, 4.7e-5f, 1.0e-5f}, 200000},
-        {{0.00136f, 0.00137f, 0.00135f, 0.00068f}, 20000},
-        {{0.05f, 0.0513f, 0.0487f, 0.025f}, 4000},
-        {{0.31f, 0.37f, 0.49f, 0.2f}, 1000},
+        {{2.1e-5f, 3.3e-5f, 4.7e-5f, 1.0e-5f}, 200000}, {{0.00136f, 0.00137f, 0.00135f, 0.00068f}, 20000},
+        {{0.05f, 0.0513f, 0.0487f, 0.025f}, 4000},      {{0.31f, 0.37f, 0.49f, 0.2f}, 1000},
         {{1.3f, 0.6f, 2.7f, 0.99999994f}, 1000},
     };
 
     for (const auto& c : cases)
         for (bool bandLimitedSub : {true, false})
         {
-            SCOPED_TRACE (testing::Message() << "increment " << c.increments[0] << ", sub band-limited "
-                                             << bandLimitedSub);
+            SCOPED_TRACE (testing::Message()
+                          << "increment " << c.increments[0] << ", sub band-limited " << bandLimitedSub);
             OscState lanesOsc[4], referenceOsc[4];
             const WaveShape shapes[4] = {modern, legacySaw, narrow, sub};
             for (int k = 0; k < 4; ++k)
