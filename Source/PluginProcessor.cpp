@@ -3,7 +3,9 @@
 #include "dsp/GainRamp.h"
 #include "dsp/LegacySwitch.h"
 #include "dsp/OrvanthSound.h"
+#include "dsp/PanTremolo.h"
 #include "dsp/SceneChain.h"
+#include "dsp/TiltWidth.h"
 
 #include <cmath>
 
@@ -354,23 +356,33 @@ void OrvanthAudioProcessor::publishGlowLevels (const BlockModes&) {}
 
 void OrvanthAudioProcessor::runSampleStages (const BlockModes&, int numSamples)
 {
-    // Pan/tremolo, tilt/width and the reverb are processor steps not in yet: their run
-    // flags and scene values are already set, their slots pass the signal through.
+    // The reverb is a processor step not in yet: its run flag is already set, its slot
+    // passes the signal through.
     struct Chain
     {
         OrvanthAudioProcessor& p;
+        orvanth::PanTremolo panTrem;
+        orvanth::TiltWidth tilt;
 
-        void panTremolo (float&, float&) noexcept {}
+        void panTremolo (float& l, float& r) noexcept { panTrem.process (l, r); }
         void phaser (float& l, float& r) noexcept { p.phaser.process (l, r); }
         void modernTape (float& l, float& r) noexcept { p.tapeAgeV2.process (l, r); }
         void legacyTape (float& l, float& r) noexcept { p.tapeAge.process (l, r); }
         void shimmer (float& l, float& r) noexcept { p.shimmer.process (l, r); }
-        void tiltWidth (float&, float&) noexcept {}
+        void tiltWidth (float& l, float& r) noexcept { tilt.process (l, r); }
         void reverb (float&, float&) noexcept {}
     };
 
-    Chain chain{*this};
+    // The pan and tilt states live in the processor; the steps work on copies for the
+    // block, which come back unchanged when their step is skipped.
+    Chain chain{*this, orvanth::PanTremolo (scene, currentSampleRate, tremoloPhase, panPhase),
+                orvanth::TiltWidth (scene, currentSampleRate, tiltLowLeft, tiltLowRight)};
     orvanth::runSceneChain (chain, runFlags, outBuffer.getWritePointer (0), outBuffer.getWritePointer (1), numSamples);
+
+    tremoloPhase = chain.panTrem.getTremoloPhase();
+    panPhase = chain.panTrem.getPanPhase();
+    tiltLowLeft = chain.tilt.lowLeft;
+    tiltLowRight = chain.tilt.lowRight;
 }
 
 void OrvanthAudioProcessor::applyOutputGain (const BlockModes& modes, int numSamples)
