@@ -33,6 +33,7 @@ inline void report (const char* scenario, double sampleRate, bool eco, double rt
 // Scenario groups, each in its own file.
 void runProcessorBenchmarks();
 void runEnsembleBenchmarks();
+void runEffectBenchmarks();
 void runFinishingBenchmarks();
 void runStringsBenchmarks();
 void runVoiceBenchmarks();

@@ -7,6 +7,7 @@ int main()
     juce::ScopedJuceInitialiser_GUI juceInit;
     orvbench::runProcessorBenchmarks();
     orvbench::runEnsembleBenchmarks();
+    orvbench::runEffectBenchmarks();
     orvbench::runFinishingBenchmarks();
     runRoomBenchmarks();
     orvbench::runStringsBenchmarks();
