@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
+#include "FactoryProgramLoader.h"
 #include "Parameters.h"
+#include "dsp/FactoryPrograms.h"
 #include "dsp/OrvanthSound.h"
 
 #include <cmath>
@@ -315,6 +317,21 @@ void OrvanthAudioProcessor::copyToHost (juce::AudioBuffer<float>& hostBuffer, in
     hostBuffer.copyFrom (0, 0, outBuffer, 0, 0, numSamples);
     hostBuffer.copyFrom (1, 0, outBuffer, 1, 0, numSamples);
 }
+
+//==============================================================================
+int OrvanthAudioProcessor::getNumPrograms() { return orvanth::kNumPresets; }
+
+void OrvanthAudioProcessor::setCurrentProgram (int index)
+{
+    if ((unsigned int) index >= (unsigned int) orvanth::kNumPresets)
+        return;
+
+    currentProgram.store (index, std::memory_order_relaxed);
+    orvanth::loadFactoryProgram (apvts, index);
+    programChangeCounter.fetch_add (1, std::memory_order_relaxed);
+}
+
+const juce::String OrvanthAudioProcessor::getProgramName (int index) { return orvanth::factoryProgramName (index); }
 
 //==============================================================================
 juce::AudioProcessorEditor* OrvanthAudioProcessor::createEditor()
