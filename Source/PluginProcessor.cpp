@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "FactoryProgramLoader.h"
 #include "Parameters.h"
+#include "SavedState.h"
 #include "dsp/FactoryPrograms.h"
 #include "dsp/OrvanthSound.h"
 
@@ -332,6 +333,15 @@ void OrvanthAudioProcessor::setCurrentProgram (int index)
 }
 
 const juce::String OrvanthAudioProcessor::getProgramName (int index) { return orvanth::factoryProgramName (index); }
+
+// The state holds parameter values only: the current program, the counter and the
+// running state of the chain are not part of it.
+void OrvanthAudioProcessor::getStateInformation (juce::MemoryBlock& destData) { orvanth::state::write (apvts, destData); }
+
+void OrvanthAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    orvanth::state::restore (apvts, data, sizeInBytes);
+}
 
 //==============================================================================
 juce::AudioProcessorEditor* OrvanthAudioProcessor::createEditor()
