@@ -1,27 +1,445 @@
 #include "PluginProcessor.h"
+#include "FactoryProgramLoader.h"
 #include "Parameters.h"
+#include "dsp/GainRamp.h"
+#include "dsp/LegacySwitch.h"
+#include "SavedState.h"
+#include "dsp/FactoryPrograms.h"
+#include "dsp/OrvanthSound.h"
+#include "dsp/SceneChain.h"
+
+#include <cmath>
+
+namespace
+{
+using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
+
+constexpr int kParameterVersion = 0;
+
+/** Voice pan offsets from the centre in steps of pi/70: alternating sides, nearest pair first. */
+constexpr int kPanSteps[OrvanthAudioProcessor::kNumVoices] = {-1, 1, -3, 3, -5, 5, -7, 7};
+
+constexpr double kModWheelSmoothing = 0.12;      // s
+constexpr double kEffectSmoothing = 0.08;        // s
+constexpr double kSceneModWheelSmoothing = 0.03; // s
+constexpr double kMuteSmoothing = 0.02;          // s
+
+juce::ParameterID pid (const char* id) { return {id, kParameterVersion}; }
+} // namespace
 
 OrvanthAudioProcessor::OrvanthAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , apvts (*this, nullptr, "PARAMS", createParameterLayout())
 {
+    namespace ids = orvanth::ids;
+
+    synth.addSound (new orvanth::OrvanthSound());
+
+    orvanth::VoiceParams voiceParams;
+    voiceParams.attack = apvts.getRawParameterValue (ids::attack);
+    voiceParams.release = apvts.getRawParameterValue (ids::release);
+    voiceParams.form = apvts.getRawParameterValue (ids::form);
+    voiceParams.stop16 = apvts.getRawParameterValue (ids::stop16);
+    voiceParams.stop4 = apvts.getRawParameterValue (ids::stop4);
+    voiceParams.legacy = apvts.getRawParameterValue (ids::legacy);
+    voiceParams.eco = apvts.getRawParameterValue (ids::eco);
+    voiceParams.bendrange = apvts.getRawParameterValue (ids::bendrange);
+
+    for (int k = 0; k < kNumVoices; ++k)
+    {
+        auto* voice = new orvanth::OrvanthVoice (k, sympathyBus, voiceParams);
+        voices[(size_t) k] = voice;
+        synth.addVoice (voice);
+    }
+
+    for (int k = 0; k < kNumVoices; ++k)
+    {
+        const double angle =
+            juce::MathConstants<double>::pi / 4.0 + kPanSteps[k] * juce::MathConstants<double>::pi / 70.0;
+        panLeft[(size_t) k] = (float) std::cos (angle);
+        panRight[(size_t) k] = (float) std::sin (angle);
+    }
 }
 
 OrvanthAudioProcessor::~OrvanthAudioProcessor() = default;
 
-juce::AudioProcessorValueTreeState::ParameterLayout OrvanthAudioProcessor::createParameterLayout()
+Layout OrvanthAudioProcessor::createParameterLayout()
 {
-    return {};
+    namespace ids = orvanth::ids;
+    using Float = juce::AudioParameterFloat;
+    using Bool = juce::AudioParameterBool;
+    using Choice = juce::AudioParameterChoice;
+    using Range = juce::NormalisableRange<float>;
+
+    Layout layout;
+    layout.add (std::make_unique<Float> (pid (ids::attack), "Attack", Range (0.005f, 4.0f, 0.001f, 0.3f), 0.524f));
+    layout.add (std::make_unique<Float> (pid (ids::form), "Form", 0.0f, 1.0f, 0.32f));
+    layout.add (std::make_unique<Float> (pid (ids::orvanth), "Orvanth", 0.0f, 1.0f, 0.83f));
+    layout.add (std::make_unique<Float> (pid (ids::effect), "Effect", 0.0f, 1.0f, 0.79f));
+    layout.add (std::make_unique<Float> (pid (ids::release), "Release", Range (0.05f, 6.0f, 0.001f, 0.3f), 3.0f));
+    layout.add (std::make_unique<Bool> (pid (ids::reverbmute), "No Verb", false));
+    layout.add (std::make_unique<Bool> (pid (ids::stop16), "16'", false));
+    layout.add (std::make_unique<Bool> (pid (ids::stop4), "4'", false));
+    layout.add (std::make_unique<Bool> (pid (ids::legacy), "Legacy (1.0)", false));
+    layout.add (std::make_unique<Float> (pid (ids::space), "Space", 0.0f, 1.0f, 0.73f));
+    layout.add (
+        std::make_unique<Choice> (pid (ids::room), "Room", juce::StringArray{"Alcove", "Cloud", "Void", "Abyss"}, 3));
+    layout.add (std::make_unique<Float> (pid (ids::roomsize), "Room Size", 0.0f, 1.0f, 0.5f));
+    layout.add (std::make_unique<Float> (pid (ids::roomdecay), "Room Decay", 0.0f, 1.0f, 0.6f));
+    layout.add (std::make_unique<Choice> (pid (ids::synmode), "Sympathy Mode",
+                                          juce::StringArray{"Strings", "Halo", "Couple"}, 0));
+    layout.add (std::make_unique<Bool> (pid (ids::eco), "Eco (low CPU)", false));
+    layout.add (std::make_unique<Choice> (pid (ids::bendrange), "Bend Range",
+                                          juce::StringArray{"1", "2", "3", "5", "7", "12"}, 1));
+    return layout;
 }
 
-void OrvanthAudioProcessor::prepareToPlay (double, int) {}
-void OrvanthAudioProcessor::releaseResources() {}
-
-void OrvanthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+float OrvanthAudioProcessor::rawValue (const char* id) const noexcept
 {
-    buffer.clear();
+    const auto* value = apvts.getRawParameterValue (id);
+    return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
 }
 
+//==============================================================================
+void OrvanthAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const int n = std::max (maximumExpectedSamplesPerBlock, 1);
+    preparedBlockSize = n;
+    currentSampleRate = sampleRate;
+
+    // 1
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+
+    // 2
+    sympathyBus.prepare (sampleRate, n);
+    for (auto& comb : combs)
+        comb.prepare (sampleRate);
+
+    // 4
+    prepareStringSmoothers (sampleRate);
+    // "No Verb" starts where the switch stands, without a fade.
+    muteWeight = orvanth::onePoleWeight (kMuteSmoothing, sampleRate);
+    muteValue = rawValue (orvanth::ids::reverbmute) > 0.5f ? 1.0f : 0.0f;
+    outputGain = orvanth::noVerbOutputFactor (muteValue);
+
+    // 5
+    legacyEnsemble.prepare (sampleRate);
+    ensemble.prepare (sampleRate);
+    tapeAge.prepare (sampleRate);
+    tapeAgeV2.prepare (sampleRate);
+    shimmer.prepare (sampleRate);
+    phaser.prepare (sampleRate);
+
+    // 6
+    sceneEffectWeight = orvanth::onePoleWeight (kEffectSmoothing, sampleRate);
+    sceneEffect = orvanth::clamp01 (rawValue (orvanth::ids::effect));
+    sceneModWheelWeight = orvanth::onePoleWeight (kSceneModWheelSmoothing, sampleRate);
+    sceneModWheel = modWheelTarget;
+
+    // 8: the finishing stage's oversampler is the only latency; the host hears of it
+    // only when it changes.
+    finishing.prepare (sampleRate, n);
+    setLatencySamples (finishing.getLatencyInSamples());
+
+    // 9
+    for (auto* voice : voices)
+        voice->prepare (sampleRate, n);
+
+    // 10
+    voiceMixBuffer.setSize (1, n, false, false, true);
+    dryBuffer.setSize (2, n, false, false, true);
+    outBuffer.setSize (2, n, false, false, true);
+
+    // Room for the MIDI of one slice of an oversized host block.
+    chunkMidi.ensureSize (8192);
+}
+
+void OrvanthAudioProcessor::releaseResources()
+{
+    legacyEnsemble.reset();
+    ensemble.reset();
+    sympathyBus.clear();
+    for (auto& comb : combs)
+        comb.clear();
+    tapeAge.reset();
+    tapeAgeV2.reset();
+    shimmer.reset();
+    phaser.reset();
+}
+
+//==============================================================================
+void OrvanthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // 1: denormals flushed for the whole call; the previous mode comes back on return.
+    juce::ScopedNoDenormals noDenormals;
+
+    const int total = buffer.getNumSamples();
+    if (total <= preparedBlockSize || preparedBlockSize <= 0)
+    {
+        processChunk (buffer, midi, total);
+        return;
+    }
+
+    // A host block longer than prepared: run it as slices of the prepared size, each
+    // with its own MIDI, so no buffer ever has to grow on the audio thread.
+    for (int start = 0; start < total; start += preparedBlockSize)
+    {
+        const int n = std::min (preparedBlockSize, total - start);
+
+        chunkMidi.clear();
+        for (const auto metadata : midi)
+        {
+            if (metadata.samplePosition >= start + n)
+                break;
+            if (metadata.samplePosition >= start)
+                chunkMidi.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition - start);
+        }
+
+        juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+        processChunk (slice, chunkMidi, n);
+    }
+}
+
+void OrvanthAudioProcessor::processChunk (juce::AudioBuffer<float>& hostBuffer, juce::MidiBuffer& midi, int numSamples)
+{
+    clearBuffers (hostBuffer, numSamples);
+    readModWheel (midi, numSamples);
+    updateCoupledTuning();
+    renderVoices (midi, numSamples);
+    const auto modes = readBlockModes();
+    collectVoices();
+    switchLegacy (modes);
+    mixVoicesAndStrings (modes, numSamples);
+    updateEffectScene (modes, numSamples);
+    runEnsemble (modes, numSamples);
+    runHalo (modes, numSamples);
+    publishGlowLevels (modes);
+    runSampleStages (modes, numSamples);
+    applyOutputGain (modes, numSamples);
+    runFinishing (numSamples);
+    copyToHost (hostBuffer, numSamples);
+}
+
+void OrvanthAudioProcessor::clearBuffers (juce::AudioBuffer<float>& hostBuffer, int numSamples)
+{
+    hostBuffer.clear (0, numSamples);
+    dryBuffer.clear (0, numSamples);
+    voiceMixBuffer.clear (0, numSamples);
+
+    for (auto* voice : voices)
+        if (voice != nullptr && !voice->voiceBuffer.hasBeenCleared())
+            voice->voiceBuffer.clear();
+}
+
+void OrvanthAudioProcessor::readModWheel (const juce::MidiBuffer& midi, int numSamples)
+{
+    for (const auto metadata : midi)
+    {
+        const auto* data = metadata.data;
+        if (metadata.numBytes >= 3 && (data[0] & 0xf0) == 0xb0 && data[1] == 1)
+            modWheelTarget = (float) data[2] / 127.0f;
+    }
+
+    modWheelSmoothed += (float) (1.0 - std::exp (-numSamples / (kModWheelSmoothing * currentSampleRate))) *
+                        (modWheelTarget - modWheelSmoothed);
+
+    const float wheel = juce::jlimit (0.0f, 1.0f, modWheelSmoothed);
+    for (auto* voice : voices)
+        voice->modWheel = wheel;
+}
+
+void OrvanthAudioProcessor::updateCoupledTuning()
+{
+    for (auto* voice : voices)
+    {
+        voice->jiDetuneTarget = 0.0f;
+        voice->detuneScaleTarget = 1.0f;
+    }
+}
+
+void OrvanthAudioProcessor::renderVoices (juce::MidiBuffer& midi, int numSamples)
+{
+    synth.renderNextBlock (voiceMixBuffer, midi, 0, numSamples);
+}
+
+OrvanthAudioProcessor::BlockModes OrvanthAudioProcessor::readBlockModes() const
+{
+    namespace ids = orvanth::ids;
+
+    BlockModes modes;
+    modes.orvanth = rawValue (ids::orvanth);
+    modes.legacy = rawValue (ids::legacy) > 0.5f;
+
+    const float synmode = rawValue (ids::synmode);
+    const int choice = std::isfinite (synmode) ? juce::jlimit (0, 2, (int) std::lround (synmode)) : 0;
+    modes.mode = modes.legacy ? 0 : choice;
+    modes.busStrength = (modes.legacy || modes.mode == 0) ? modes.orvanth : 0.0f;
+    modes.mute = rawValue (ids::reverbmute) > 0.5f;
+    return modes;
+}
+
+int OrvanthAudioProcessor::collectVoices()
+{
+    numActiveVoices = 0;
+    for (size_t k = 0; k < voices.size(); ++k)
+    {
+        auto* voice = voices[k];
+        const bool active = voice != nullptr && voice->isVoiceActive();
+        activeVoiceData[k] = active ? voice->voiceBuffer.getReadPointer (0) : nullptr;
+        numActiveVoices += active ? 1 : 0;
+    }
+    return numActiveVoices;
+}
+
+void OrvanthAudioProcessor::switchLegacy (const BlockModes& modes)
+{
+    finishing.setLegacyMode (modes.legacy);
+
+    previousLegacy =
+        orvanth::switchLegacyStages (previousLegacy, modes.legacy, legacyEnsemble, ensemble, phaser, tapeAgeV2);
+}
+
+void OrvanthAudioProcessor::updateEffectScene (const BlockModes& modes, int numSamples)
+{
+    namespace ids = orvanth::ids;
+    using orvanth::advanceBlockSmoother;
+
+    sceneEffect = advanceBlockSmoother (sceneEffect, rawValue (ids::effect), sceneEffectWeight, numSamples);
+    sceneModWheel = advanceBlockSmoother (sceneModWheel, modWheelTarget, sceneModWheelWeight, numSamples);
+
+    const float space = modes.legacy ? 0.0f : rawValue (ids::space);
+    scene = orvanth::computeSceneSettings (sceneEffect, sceneModWheel, modes.legacy, space);
+
+    // Both ensembles follow the mix so the idle one is ready when the mode changes; the
+    // modern ensemble keeps its last modern scales through a legacy stretch, and the
+    // phaser keeps the legacy rate and feedback it was given on entering legacy mode.
+    legacyEnsemble.mix = scene.ensembleMix;
+    ensemble.mix = scene.ensembleMix;
+    phaser.amountTarget = scene.phaserAmount;
+    if (!modes.legacy)
+    {
+        ensemble.slowRateScale = scene.slowRateScale;
+        ensemble.slowDepthScale = scene.slowDepthScale;
+        ensemble.fastDepthScale = scene.fastDepthScale;
+        phaser.rateTarget = scene.phaserRateHz;
+        phaser.feedbackTarget = scene.phaserFeedback;
+    }
+    tapeAge.setAmount (scene.tapeAmount);
+    tapeAgeV2.setAmount (scene.tapeAmount);
+    shimmer.setAmount (scene.shimmerAmount);
+    shimmer.setLegacyMode (modes.legacy);
+
+    muteValue = advanceBlockSmoother (muteValue, modes.mute ? 1.0f : 0.0f, muteWeight, numSamples);
+    reverbWetLevel = (1.0f - muteValue) * scene.reverbAmount;
+    runFlags = orvanth::sceneRunFlags (scene, modes.legacy, reverbWetLevel);
+}
+
+void OrvanthAudioProcessor::runEnsemble (const BlockModes& modes, int numSamples)
+{
+    const auto* dryLeft = dryBuffer.getReadPointer (0);
+    const auto* dryRight = dryBuffer.getReadPointer (1);
+    auto* outLeft = outBuffer.getWritePointer (0);
+    auto* outRight = outBuffer.getWritePointer (1);
+
+    if (modes.legacy)
+        legacyEnsemble.process (dryLeft, dryRight, outLeft, outRight, numSamples);
+    else
+        ensemble.process (dryLeft, dryRight, outLeft, outRight, numSamples);
+}
+
+void OrvanthAudioProcessor::runHalo (const BlockModes& modes, int)
+{
+    if (modes.mode != previousMode)
+        previousMode = modes.mode;
+}
+
+void OrvanthAudioProcessor::publishGlowLevels (const BlockModes&) {}
+
+void OrvanthAudioProcessor::runSampleStages (const BlockModes&, int numSamples)
+{
+    // Pan/tremolo, tilt/width and the reverb are processor steps not in yet: their run
+    // flags and scene values are already set, their slots pass the signal through.
+    struct Chain
+    {
+        OrvanthAudioProcessor& p;
+
+        void panTremolo (float&, float&) noexcept {}
+        void phaser (float& l, float& r) noexcept { p.phaser.process (l, r); }
+        void modernTape (float& l, float& r) noexcept { p.tapeAgeV2.process (l, r); }
+        void legacyTape (float& l, float& r) noexcept { p.tapeAge.process (l, r); }
+        void shimmer (float& l, float& r) noexcept { p.shimmer.process (l, r); }
+        void tiltWidth (float&, float&) noexcept {}
+        void reverb (float&, float&) noexcept {}
+    };
+
+    Chain chain{*this};
+    orvanth::runSceneChain (chain, runFlags, outBuffer.getWritePointer (0), outBuffer.getWritePointer (1), numSamples);
+}
+
+void OrvanthAudioProcessor::applyOutputGain (const BlockModes& modes, int numSamples)
+{
+    // The makeup is formed from the same smoothed effect value as this block's scene.
+    const float makeup = modes.legacy ? 1.0f : orvanth::sceneMakeupFactor (sceneEffect, muteValue);
+    const float target = makeup * orvanth::noVerbOutputFactor (muteValue);
+
+    if (outBuffer.getNumChannels() > 0 && !outBuffer.hasBeenCleared())
+        for (int ch = 0; ch < outBuffer.getNumChannels(); ++ch)
+            orvanth::applyLinearGainRamp (outBuffer.getWritePointer (ch), numSamples, outputGain, target);
+
+    outputGain = target;
+}
+
+void OrvanthAudioProcessor::runFinishing (int numSamples)
+{
+    finishing.process (outBuffer.getWritePointer (0), outBuffer.getWritePointer (1), numSamples);
+}
+
+void OrvanthAudioProcessor::copyToHost (juce::AudioBuffer<float>& hostBuffer, int numSamples) const
+{
+    const int channels = hostBuffer.getNumChannels();
+    if (channels == 0 || numSamples == 0)
+        return;
+
+    const auto* left = outBuffer.getReadPointer (0);
+    const auto* right = outBuffer.getReadPointer (1);
+
+    if (channels == 1)
+    {
+        auto* mono = hostBuffer.getWritePointer (0);
+        for (int i = 0; i < numSamples; ++i)
+            mono[i] = 0.5f * (left[i] + right[i]);
+        return;
+    }
+
+    hostBuffer.copyFrom (0, 0, outBuffer, 0, 0, numSamples);
+    hostBuffer.copyFrom (1, 0, outBuffer, 1, 0, numSamples);
+}
+
+//==============================================================================
+int OrvanthAudioProcessor::getNumPrograms() { return orvanth::kNumPresets; }
+
+void OrvanthAudioProcessor::setCurrentProgram (int index)
+{
+    if ((unsigned int) index >= (unsigned int) orvanth::kNumPresets)
+        return;
+
+    currentProgram.store (index, std::memory_order_relaxed);
+    orvanth::loadFactoryProgram (apvts, index);
+    programChangeCounter.fetch_add (1, std::memory_order_relaxed);
+}
+
+const juce::String OrvanthAudioProcessor::getProgramName (int index) { return orvanth::factoryProgramName (index); }
+
+// The state holds parameter values only: the current program, the counter and the
+// running state of the chain are not part of it.
+void OrvanthAudioProcessor::getStateInformation (juce::MemoryBlock& destData) { orvanth::state::write (apvts, destData); }
+
+void OrvanthAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    orvanth::state::restore (apvts, data, sizeInBytes);
+}
+
+//==============================================================================
 juce::AudioProcessorEditor* OrvanthAudioProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
@@ -33,7 +451,4 @@ bool OrvanthAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
     return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new OrvanthAudioProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new OrvanthAudioProcessor(); }

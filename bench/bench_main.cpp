@@ -1,1 +1,16 @@
-int main() { return 0; }
+#include "Bench.h"
+
+#include <juce_events/juce_events.h>
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    orvbench::runProcessorBenchmarks();
+    orvbench::runEnsembleBenchmarks();
+    orvbench::runFinishingBenchmarks();
+    runRoomBenchmarks();
+    orvbench::runStringsBenchmarks();
+    orvbench::runVoiceBenchmarks();
+    runReverbPresetBenchmarks();
+    return 0;
+}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds Orvanth (plug-in, standalone, tests, benchmarks).
 # Usage: scripts/build.sh [build-dir] [extra cmake args...]
+# ORVANTH_BUILD_TARGET=name builds only that target (and what it needs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,4 +21,6 @@ else
     cmake -S . -B "$build_dir" "$@"
 fi
 
-cmake --build "$build_dir" --parallel "$(nproc)"
+targets=()
+if [ -n "${ORVANTH_BUILD_TARGET:-}" ]; then targets=(--target $ORVANTH_BUILD_TARGET); fi
+cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}"

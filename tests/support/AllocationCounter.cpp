@@ -44,11 +44,25 @@ void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
@@ -65,7 +79,8 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::
 namespace orvtest
 {
 AllocationScope::AllocationScope()
-    : startCount (countedOnThread), wasActive (countingActive)
+    : startCount (countedOnThread)
+    , wasActive (countingActive)
 {
     countingActive = true;
 }

@@ -117,7 +117,8 @@ std::vector<double> powerSpectrum (const Signal& x, int fftOrder)
     const auto n = std::min ((std::size_t) size, x.size());
     for (std::size_t i = 0; i < n; ++i)
     {
-        const double w = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * (double) i / (double) std::max<std::size_t> (n - 1, 1));
+        const double w = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * (double) i /
+                                               (double) std::max<std::size_t> (n - 1, 1));
         data[i] = (float) (x[i] * w);
     }
     fft.performFrequencyOnlyForwardTransform (data.data(), true);
@@ -165,6 +166,26 @@ double peakFrequency (const Signal& x, double sampleRate, double loHz, double hi
     const double denom = a - 2.0 * b + c;
     const double offset = denom != 0.0 ? 0.5 * (a - c) / denom : 0.0;
     return ((double) best + offset) * binHz;
+}
+
+double spectralCentroid (const Signal& x, double sampleRate, double loHz, double hiHz)
+{
+    int order = 16;
+    while ((1u << order) < x.size() * 2 && order < 22)
+        ++order;
+    const auto power = powerSpectrum (x, order);
+    const double binHz = sampleRate / (double) (1 << order);
+    double sum = 0.0, weighted = 0.0;
+    for (std::size_t i = 0; i < power.size(); ++i)
+    {
+        const double f = (double) i * binHz;
+        if (f >= loHz && f <= hiHz)
+        {
+            sum += power[i];
+            weighted += power[i] * f;
+        }
+    }
+    return sum > 0.0 ? weighted / sum : 0.0;
 }
 
 double zeroCrossingPitch (const Signal& x, double sampleRate)

@@ -75,7 +75,8 @@ RenderResult render (juce::AudioProcessor& processor, const Script& script, int 
                      const RenderOptions& options)
 {
     RenderResult result;
-    result.channels.assign ((size_t) std::max (options.hostChannels, 0), std::vector<float> ((size_t) numSamples, 0.0f));
+    result.channels.assign ((size_t) std::max (options.hostChannels, 0),
+                            std::vector<float> ((size_t) numSamples, 0.0f));
 
     if (options.prepare)
     {

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace Morrowhall
+{
+/** Fractional delay line with a gliding delay and a four-point cubic (Catmull-Rom) read.
+    The read comes before the write, so a delay of d samples returns the input of d + 1 samples ago. */
+class DelayLine
+{
+public:
+    /** Per-sample share of the distance to the target delay that the current delay covers. */
+    static constexpr float kGlide = 0.001f;
+
+    /** Sizes the ring for delays up to maxSeconds (floor(maxSeconds * rate) + 1 slots), zeroed,
+        with no delay set. Allocates: call off the audio thread. */
+    void prepare (double newSampleRate, float maxSeconds);
+
+    /** Zeroes the ring and the write position; the delays stay. */
+    void clear() noexcept;
+
+    /** Target delay in samples, clamped to [0, size - 1]. A line without a delay yet (below one
+        sample) jumps to a target above one sample instead of gliding up from zero. */
+    void setDelay (float samples) noexcept;
+
+    /** One sample: glide, read, then write. */
+    float process (float input) noexcept
+    {
+        const float out = read (glide());
+        write (input);
+        return out;
+    }
+
+    /** Moves the current delay toward the target by kGlide and returns it. */
+    float glide() noexcept
+    {
+        currentDelay += (targetDelay - currentDelay) * kGlide;
+        return currentDelay;
+    }
+
+    /** Cubic read delaySamples + 1 behind the write position; delaySamples in [0, size - 1]. */
+    float read (float delaySamples) const noexcept
+    {
+        // Whole and fractional parts are split before subtracting from the write position, so
+        // the fraction keeps full precision however long the ring is.
+        const auto wholeSamples = static_cast<std::ptrdiff_t> (delaySamples); // truncation: delay >= 0
+        const auto whole = static_cast<float> (wholeSamples);
+        const float frac = delaySamples - whole;
+        const auto n = static_cast<std::ptrdiff_t> (size);
+        auto i = static_cast<std::ptrdiff_t> (writeIndex) - 1 - wholeSamples;
+        float f = 0.0f;
+        if (frac > 0.0f)
+        {
+            --i;
+            f = 1.0f - frac;
+        }
+        if (i < 0)
+            i += n;
+
+        const auto i0 = i == 0 ? n - 1 : i - 1;
+        const auto i2 = i + 1 == n ? 0 : i + 1;
+        const auto i3 = i2 + 1 == n ? 0 : i2 + 1;
+        const float* b = buffer.data();
+        const float y0 = b[i0], y1 = b[i], y2 = b[i2], y3 = b[i3];
+
+        return y1 + f * (0.5f * (y2 - y0) +
+                         f * (y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3 + f * (1.5f * (y1 - y2) + 0.5f * (y3 - y0))));
+    }
+
+    void write (float input) noexcept
+    {
+        buffer[writeIndex] = input;
+        if (++writeIndex == size)
+            writeIndex = 0;
+    }
+
+    std::size_t getSize() const noexcept { return size; }
+    std::size_t getWriteIndex() const noexcept { return writeIndex; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    float getCurrentDelay() const noexcept { return currentDelay; }
+    float getTargetDelay() const noexcept { return targetDelay; }
+
+private:
+    std::vector<float> buffer;
+    std::size_t size = 0;
+    std::size_t writeIndex = 0;
+    double sampleRate = 44100.0;
+    float currentDelay = 0.0f;
+    float targetDelay = 0.0f;
+};
+} // namespace Morrowhall

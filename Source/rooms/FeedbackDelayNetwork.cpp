@@ -1,0 +1,351 @@
+#include "rooms/FeedbackDelayNetwork.h"
+
+#include "rooms/Materials.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Morrowhall
+{
+namespace
+{
+constexpr float kTwoPi = 6.28318530717958647f;
+constexpr float kSpeedOfSound = 343.0f; // m/s
+
+constexpr float kLineSeconds = 1.0f;
+constexpr float kDiffuserStageSeconds = 0.1f;
+constexpr float kPreparedDiffusion = 0.5f;
+constexpr double kSmoothingSeconds = 0.01;
+constexpr int kControlInterval = 64;
+
+// Line lengths before a geometry arrives.
+constexpr std::array<double, FeedbackDelayNetwork::kMaxLines> kInitialLineSeconds{0.020, 0.026, 0.032, 0.038,
+                                                                                  0.044, 0.050, 0.056, 0.062};
+constexpr std::array<float, FeedbackDelayNetwork::kMaxLines> kLfoRateFactors{0.70f, 0.75f, 0.80f, 0.85f,
+                                                                             0.90f, 0.95f, 1.00f, 1.05f};
+constexpr float kInitialLfoRate = 0.12f;     // Hz, line 0 after prepare
+constexpr float kInitialLfoRateStep = 0.08f; // Hz per line
+constexpr float kModSwingSeconds = 0.01f;    // delay swing at depth 1
+
+constexpr float kMinLineSamples = 10.0f;
+constexpr float kMaxLineSeconds = 0.5f;
+constexpr float kMaxAxialHz = 200.0f;
+constexpr float kMinAxialHeight = 0.5f; // metres
+
+// Which geometry surface absorbs each line, and how strongly (the last two lines see half).
+constexpr std::array<int, FeedbackDelayNetwork::kMaxLines> kLineSurface{2, 3, 4, 5, 0, 1, 2, 3};
+constexpr std::array<float, FeedbackDelayNetwork::kMaxLines> kLineExponentFactor{1.0f, 1.0f, 1.0f, 1.0f,
+                                                                                 1.0f, 1.0f, 0.5f, 0.5f};
+constexpr float kMinReflection = 0.0001f;
+
+// Damping corner: 16 kHz at brightness 0.1 falling to 800 Hz at 2.
+constexpr float kMinBrightness = 0.1f;
+constexpr float kMaxBrightness = 2.0f;
+constexpr float kDampingTopHz = 16000.0f;
+constexpr float kDampingFall = 0.05f;
+constexpr float kMinDampingHz = 200.0f;
+constexpr float kMaxDampingHz = 20000.0f;
+
+constexpr float kMinFeedback = 0.3f;
+constexpr float kMaxFeedback = 0.99999f;
+constexpr float kMinModRate = 0.05f;
+constexpr float kMaxModRate = 5.0f;
+
+constexpr float kDenormalOffset = 1.0e-15f;
+constexpr float kDampingFloor = 1.0e-15f;
+
+// In-loop limiter: a cubic soft clip with knee at the ceiling, held at 0.9 * ceiling beyond |v| = 2.
+constexpr float kLimiterCeiling = 0.95f;
+constexpr float kLimiterHold = 0.855f;
+
+float limitTo (float value, float lo, float hi) noexcept { return std::max (lo, std::min (hi, value)); }
+
+/** sin (2 pi turns) for turns in [0, 1), within 2.1e-7 of the true sine (std::sin of the rounded
+    float argument is off by up to 4e-7): the phase is folded into a quarter wave and fed to the
+    Taylor series to the 11th power. Eight of these per sample cost far less than eight calls. */
+float sinOfTurns (float turns) noexcept
+{
+    float x = turns - 0.5f;       // [-0.5, 0.5), sin (2 pi turns) = -sin (2 pi x)
+    x = x > 0.25f ? 0.5f - x : x; // fold into [-0.25, 0.25]
+    x = x < -0.25f ? -0.5f - x : x;
+    const float a = kTwoPi * x;
+    const float a2 = a * a;
+    const float series =
+        a * (1.0f +
+             a2 * (-1.0f / 6.0f + a2 * (1.0f / 120.0f + a2 * (-1.0f / 5040.0f +
+                                                              a2 * (1.0f / 362880.0f + a2 * (-1.0f / 39916800.0f))))));
+    return -series;
+}
+
+float softCurve (float v) noexcept { return v * (27.0f + v * v) / (27.0f + 9.0f * v * v); }
+
+float limitFeedback (float t) noexcept
+{
+    const float v = t / kLimiterCeiling;
+    if (v > 2.0f)
+        return kLimiterHold;
+    if (v < -2.0f)
+        return -kLimiterHold;
+    return kLimiterCeiling * softCurve (v);
+}
+} // namespace
+
+FeedbackDelayNetwork::FeedbackDelayNetwork() noexcept = default;
+
+void FeedbackDelayNetwork::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    const auto sr = static_cast<float> (sampleRate);
+
+    for (auto& line : lines)
+        line.prepare (sampleRate, kLineSeconds);
+    absorptionFilters.prepare (sampleRate);
+
+    diffuser.prepare (sampleRate, kDiffuserStageSeconds);
+    diffuser.setDiffusion (kPreparedDiffusion);
+
+    midBlocker.prepare (sampleRate);
+    sideBlocker.prepare (sampleRate);
+    outputCeiling = 0.95f;
+    outputDrive = 1.0526316f;
+
+    midDelay.fill (0.0f);
+    midDelayIndex = 0;
+
+    for (std::size_t k = 0; k < kMaxLines; ++k)
+    {
+        lfoPhases[k] = static_cast<float> (k) / static_cast<float> (kMaxLines);
+        lfoRates[k] = kInitialLfoRate + kInitialLfoRateStep * static_cast<float> (k);
+    }
+    lfoPhaseScale = 1.0f / sr;
+    modSwingSamples = sr * kModSwingSeconds;
+
+    smoothingCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (kSmoothingSeconds * sampleRate)));
+
+    for (std::size_t k = 0; k < kMaxLines; ++k)
+        lines[k].setDelay (static_cast<float> (kInitialLineSeconds[k] * sampleRate));
+
+    updateDamping();
+    clear();
+}
+
+void FeedbackDelayNetwork::configureFromGeometry (const RoomGeometry& geometry) noexcept
+{
+    numLines = std::min (geometry.numPaths, kMaxLines);
+    inputGain = numLines > 0 ? 1.0f / std::sqrt (static_cast<float> (numLines)) : 0.0f;
+
+    const auto sr = static_cast<float> (sampleRate);
+    for (std::size_t i = 0; i < numLines; ++i)
+    {
+        const float pathSamples = std::max (1.0f, geometry.pathLengths[i] / kSpeedOfSound * sr);
+        const float target = std::max (kMinLineSamples, std::min (kMaxLineSeconds * sr, pathSamples));
+        lines[i].setDelay (target); // also holds it within the ring and snaps a line that had none
+    }
+
+    materials = geometry.materials;
+    axialFrequency = std::min (kMaxAxialHz, kSpeedOfSound / (2.0f * std::max (kMinAxialHeight, geometry.height)));
+    updateAbsorptionFilters (0.0f);
+
+    switch (geometry.shape)
+    {
+        case RoomShape::Prism:
+            scattering.generateAsymmetric (0.3f + 0.3f * (1.0f - geometry.roofAngle / 90.0f));
+            break;
+        case RoomShape::Trapezoid:
+            scattering.generateAsymmetric (std::abs (1.0f - geometry.taper) * 0.5f);
+            break;
+        case RoomShape::Vault:
+        case RoomShape::RampedVault:
+            scattering.generateAsymmetric (std::abs (geometry.dome) * 0.4f);
+            break;
+        case RoomShape::LShape:
+            scattering.generateAsymmetric (0.35f);
+            break;
+        default:
+            scattering.generateHadamard();
+            break;
+    }
+}
+
+void FeedbackDelayNetwork::updateAbsorptionFilters (float morph) noexcept
+{
+    const auto& curtain = Materials::HeavyCurtain.absorption;
+    const auto filterRate = static_cast<float> (absorptionFilters.getSampleRate());
+
+    for (std::size_t k = 0; k < kMaxLines; ++k)
+    {
+        const auto& material = Materials::fromIndex (materials[static_cast<std::size_t> (kLineSurface[k])]).absorption;
+        // A tiny exponent: each pass through a line takes only a sliver of the surface's absorption.
+        const float exponent = kLineExponentFactor[k] * axialFrequency / filterRate;
+
+        std::array<float, MaterialCoefficients::kNumBands> bandGain{};
+        for (std::size_t b = 0; b < bandGain.size(); ++b)
+        {
+            const float absorbed = material[b] + (curtain[b] - material[b]) * morph;
+            const float reflected = 1.0f - absorbed;
+            bandGain[b] = std::pow (reflected > kMinReflection ? reflected : kMinReflection, exponent);
+        }
+
+        absorptionFilters.setGains (k, 0.5f * (bandGain[0] + bandGain[1]), 0.5f * (bandGain[2] + bandGain[3]),
+                                    0.5f * (bandGain[4] + bandGain[5]));
+    }
+}
+
+void FeedbackDelayNetwork::clear() noexcept
+{
+    for (auto& line : lines)
+        line.clear();
+    absorptionFilters.reset();
+    diffuser.clear();
+    midBlocker.reset();
+    sideBlocker.reset();
+    sideOutput = 0.0f;
+    midDelay.fill (0.0f);
+    midDelayIndex = 0;
+    lineOutputs.fill (0.0f);
+    feedbackSignals.fill (0.0f);
+    dampingStates.fill (0.0f);
+}
+
+void FeedbackDelayNetwork::setFeedback (float gain) noexcept
+{
+    feedbackTarget = limitTo (gain, kMinFeedback, kMaxFeedback);
+}
+
+void FeedbackDelayNetwork::setDiffusion (float amount) noexcept { diffusionTarget = limitTo (amount, 0.0f, 1.0f); }
+
+void FeedbackDelayNetwork::setBrightness (float amount) noexcept
+{
+    brightnessTarget = limitTo (amount, kMinBrightness, kMaxBrightness);
+}
+
+void FeedbackDelayNetwork::setModulationDepth (float depth) noexcept { modDepthTarget = limitTo (depth, 0.0f, 1.0f); }
+
+void FeedbackDelayNetwork::setModulationRate (float hz) noexcept
+{
+    modRate = limitTo (hz, kMinModRate, kMaxModRate);
+    for (std::size_t k = 0; k < kMaxLines; ++k)
+        lfoRates[k] = modRate * kLfoRateFactors[k];
+}
+
+void FeedbackDelayNetwork::updateDamping() noexcept
+{
+    const float x = limitTo ((brightness - kMinBrightness) / (kMaxBrightness - kMinBrightness), 0.0f, 1.0f);
+    const float cornerHz = limitTo (kDampingTopHz * std::pow (kDampingFall, x), kMinDampingHz, kMaxDampingHz);
+    dampingCoefficient = 1.0f - std::exp (-kTwoPi * cornerHz / static_cast<float> (sampleRate));
+}
+
+void FeedbackDelayNetwork::updateControl() noexcept
+{
+    updateDamping();
+    updateAbsorptionFilters (absorptionMorph);
+    diffuser.setDiffusion (diffusion);
+}
+
+float FeedbackDelayNetwork::softClip (float y) const noexcept
+{
+    const float v = outputDrive * y;
+    if (v > 3.0f)
+        return outputCeiling;
+    if (v < -3.0f)
+        return -outputCeiling;
+    return outputCeiling * softCurve (v);
+}
+
+/** Runs fn (k) for the lines in use; the common count of eight gets a fixed loop that vectorises. */
+template <typename Fn>
+void FeedbackDelayNetwork::forEachLine (std::size_t n, Fn&& fn) noexcept
+{
+    if (n == kMaxLines)
+    {
+        for (std::size_t k = 0; k < kMaxLines; ++k)
+            fn (k);
+    }
+    else
+    {
+        for (std::size_t k = 0; k < n; ++k)
+            fn (k);
+    }
+}
+
+float FeedbackDelayNetwork::process (float input) noexcept
+{
+    const float c = smoothingCoefficient;
+    feedback += c * (feedbackTarget - feedback);
+    brightness += c * (brightnessTarget - brightness);
+    diffusion += c * (diffusionTarget - diffusion);
+    modDepth += c * (modDepthTarget - modDepth);
+    absorptionMorph += c * (absorptionMorphTarget - absorptionMorph);
+
+    if (controlCounter++ >= kControlInterval - 1)
+    {
+        controlCounter = 0;
+        updateControl();
+    }
+
+    const float u = diffuser.process (input + kDenormalOffset) * inputGain;
+    const std::size_t n = numLines;
+
+    // Line inputs take the scattered, limited feedback of the previous sample.
+    std::array<float, kMaxLines> lineInputs{};
+    forEachLine (n, [&] (std::size_t k) { lineInputs[k] = u + feedbackSignals[k]; });
+
+    for (std::size_t k = 0; k < kMaxLines; ++k)
+    {
+        const float phase = lfoPhases[k] + lfoRates[k] * lfoPhaseScale;
+        lfoPhases[k] = phase >= 1.0f ? phase - 1.0f : phase;
+        lfoValues[k] = sinOfTurns (lfoPhases[k]);
+    }
+
+    const float swing = modDepth * modSwingSamples;
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        auto& line = lines[k];
+        const float longest = static_cast<float> (line.getSize()) - 2.0f;
+        float position = line.glide() + swing * lfoValues[k];
+        position = position < 1.0f ? 1.0f : (position > longest ? longest : position);
+        lineOutputs[k] = line.read (position);
+    }
+
+    absorptionFilters.process (lineOutputs, n);
+
+    auto outputs = lineOutputs;
+    auto damped = dampingStates;
+    const float damping = dampingCoefficient;
+    forEachLine (n,
+                 [&] (std::size_t k)
+                 {
+                     damped[k] += damping * (outputs[k] - damped[k]);
+                     outputs[k] = std::abs (damped[k]) < kDampingFloor ? 0.0f : damped[k];
+                 });
+    dampingStates = damped;
+    lineOutputs = outputs;
+
+    std::array<float, kMaxLines> scattered;
+    scattering.multiply (outputs, scattered);
+
+    const float gain = feedback;
+    forEachLine (n, [&] (std::size_t k) { scattered[k] = limitFeedback (gain * scattered[k]); });
+    feedbackSignals = scattered;
+
+    for (std::size_t k = 0; k < n; ++k)
+        lines[k].write (lineInputs[k]);
+
+    // Lines beyond n hold 0, so the sums may run over all eight.
+    float mid = 0.0f, side = 0.0f;
+    for (std::size_t k = 0; k < kMaxLines; k += 2)
+    {
+        mid += outputs[k] + outputs[k + 1];
+        side += outputs[k] - outputs[k + 1];
+    }
+
+    sideOutput = softClip (sideBlocker.process (0.5f * side));
+
+    // The mid output leaves 2048 samples after the side output, widening the image.
+    auto& slot = midDelay[static_cast<std::size_t> (midDelayIndex)];
+    const float delayedMid = slot;
+    slot = midBlocker.process (0.5f * mid);
+    midDelayIndex = (midDelayIndex + 1) & static_cast<int> (kMidDelaySamples - 1);
+    return softClip (delayedMid);
+}
+} // namespace Morrowhall

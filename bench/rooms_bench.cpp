@@ -1,0 +1,62 @@
+#include "Bench.h"
+
+#include "rooms/FeedbackDelayNetwork.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double kSecondsOfAudio = 2.0;
+constexpr int kRepeats = 5; // the fastest run counts: the machine may be busy with other work
+
+/** Seconds of processing time per second of audio for one room of the default box. */
+double roomRealTimeFactor (double sampleRate, double& nanosecondsPerSample)
+{
+    auto network = std::make_unique<Morrowhall::FeedbackDelayNetwork>();
+    network->prepare (sampleRate);
+    Morrowhall::RoomGeometry geometry;
+    geometry.recalculate();
+    network->configureFromGeometry (geometry);
+    network->setFeedback (0.9f);
+    network->setModulationDepth (0.3f);
+
+    const auto length = static_cast<std::size_t> (kSecondsOfAudio * sampleRate);
+    std::vector<float> input (length);
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    for (auto& v : input)
+        v = dist (rng);
+
+    float sink = 0.0f;
+    double seconds = 1.0e30;
+    for (int repeat = 0; repeat < kRepeats; ++repeat)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (auto v : input)
+            sink += network->process (v) + network->getSideOutput();
+        const auto end = std::chrono::steady_clock::now();
+        seconds = std::min (seconds, std::chrono::duration<double> (end - start).count());
+    }
+    nanosecondsPerSample = seconds * 1.0e9 / static_cast<double> (length);
+    if (sink == 12345.0f) // keeps the loop from being optimised away
+        std::puts ("");
+    return seconds / kSecondsOfAudio;
+}
+} // namespace
+
+void runRoomBenchmarks()
+{
+    std::printf ("Reverb room (FeedbackDelayNetwork, 8 lines, mono in, mid + side out)\n");
+    for (double rate : {44100.0, 48000.0, 96000.0})
+    {
+        double ns = 0.0;
+        const double factor = roomRealTimeFactor (rate, ns);
+        std::printf ("  %6.0f Hz: %6.1f ns/sample, real-time factor %.4f (%.0fx faster than real time)\n", rate, ns,
+                     factor, 1.0 / factor);
+    }
+}

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+
+juce::String bundlePath()
+{
+    // The module directory is Orvanth.vst3/Contents/<arch>.
+    return juce::File (ORVANTH_VST3_MODULE_DIR).getParentDirectory().getParentDirectory().getFullPathName();
+}
+
+std::unique_ptr<juce::PluginDescription> describe()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundlePath());
+    if (types.isEmpty())
+        return {};
+    return std::make_unique<juce::PluginDescription> (*types[0]);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> load()
+{
+    auto description = describe();
+    if (description == nullptr)
+        return {};
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*description, kRate, kBlock, error);
+    return instance;
+}
+
+/** The hosted instance's parameter with this name, or nullptr. */
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (100) == name)
+            return p;
+    return nullptr;
+}
+
+void prepareStereo (juce::AudioPluginInstance& plugin)
+{
+    plugin.setPlayConfigDetails (0, 2, kRate, kBlock);
+    plugin.prepareToPlay (kRate, kBlock);
+}
+
+/** Renders blocks with optional MIDI on the first; returns per-channel samples. */
+std::vector<std::vector<float>> renderBlocks (juce::AudioPluginInstance& plugin, int blocks,
+                                              const juce::MidiBuffer& firstMidi)
+{
+    std::vector<std::vector<float>> out (2);
+    juce::AudioBuffer<float> buffer (2, kBlock);
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        juce::MidiBuffer midi;
+        if (b == 0)
+            midi = firstMidi;
+        plugin.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            out[(size_t) ch].insert (out[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + kBlock);
+    }
+    return out;
+}
+
+double rmsOf (const std::vector<float>& x, size_t from, size_t count)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < from + count && i < x.size(); ++i)
+        sum += (double) x[i] * x[i];
+    return std::sqrt (sum / (double) count);
+}
+} // namespace
+
+TEST (PluginInHost, DescriptionAsHostsSeeIt)
+{
+    auto d = describe();
+    ASSERT_NE (d, nullptr) << "no plug-in found in " << bundlePath();
+    EXPECT_EQ (d->name, "Orvanth");
+    EXPECT_EQ (d->manufacturerName, "Hollisbrook");
+    EXPECT_EQ (d->version, "2.0.0");
+    EXPECT_EQ (d->pluginFormatName, "VST3");
+    EXPECT_TRUE (d->isInstrument);
+    EXPECT_TRUE (d->category.contains ("Instrument"));
+    EXPECT_TRUE (d->category.contains ("Synth"));
+    EXPECT_EQ (d->numInputChannels, 0);
+    EXPECT_EQ (d->numOutputChannels, 2);
+}
+
+TEST (PluginInHost, BusesAndMidi)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_TRUE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+    EXPECT_EQ (plugin->getBusCount (true), 0);
+    ASSERT_EQ (plugin->getBusCount (false), 1);
+    EXPECT_EQ (plugin->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (plugin->getBus (false, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+}
+
+TEST (PluginInHost, ParametersWithNamesDefaultsAndTexts)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    struct Row { const char* name; const char* defaultText; };
+    const Row rows[] = {
+        { "Attack", "0.524" }, { "Form", "0.32" }, { "Orvanth", "0.83" }, { "Effect", "0.79" },
+        { "Release", "3.000" }, { "No Verb", "Off" }, { "16'", "Off" }, { "4'", "Off" },
+        { "Legacy (1.0)", "Off" }, { "Space", "0.73" }, { "Room", "Abyss" }, { "Room Size", "0.50" },
+        { "Room Decay", "0.60" }, { "Sympathy Mode", "Strings" }, { "Eco (low CPU)", "Off" }, { "Bend Range", "2" },
+    };
+
+    const auto& params = plugin->getParameters();
+    ASSERT_GE (params.size(), 16);
+    for (int i = 0; i < 16; ++i)
+    {
+        auto* p = params[i];
+        SCOPED_TRACE (rows[i].name);
+        EXPECT_EQ (p->getName (100), rows[i].name);
+        EXPECT_TRUE (p->isAutomatable());
+        EXPECT_NEAR (p->getValue(), p->getDefaultValue(), 1.0e-6f);
+        EXPECT_TRUE (p->getCurrentValueAsText().startsWith (rows[i].defaultText))
+            << p->getCurrentValueAsText();
+    }
+
+    // The wrapper's own bypass and program parameters are there for hosts.
+    EXPECT_NE (parameterNamed (*plugin, "Bypass"), nullptr);
+}
+
+TEST (PluginInHost, AutomationReachesTheProcessor)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    auto* room = plugin->getParameters()[10];
+    room->setValueNotifyingHost (0.0f);
+    EXPECT_EQ (room->getCurrentValueAsText(), "Alcove");
+    room->setValueNotifyingHost (1.0f);
+    EXPECT_EQ (room->getCurrentValueAsText(), "Abyss");
+}
+
+TEST (PluginInHost, StateSavedByOneInstanceRestoresInAnother)
+{
+    auto a = load();
+    auto b = load();
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+
+    const float values[] = { 0.25f, 0.9f, 0.1f, 0.33f };
+    const int indices[] = { 0, 1, 3, 12 };
+    for (int i = 0; i < 4; ++i)
+        a->getParameters()[indices[i]]->setValueNotifyingHost (values[i]);
+    a->getParameters()[13]->setValueNotifyingHost (1.0f); // Couple
+
+    juce::MemoryBlock state;
+    a->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+    b->setStateInformation (state.getData(), (int) state.getSize());
+
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR (b->getParameters()[i]->getValue(), a->getParameters()[i]->getValue(), 1.0e-3f)
+            << a->getParameters()[i]->getName (100);
+}
+
+TEST (PluginInHost, TenFactoryPrograms)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    const char* names[] = { "Monolith",      "Velvet Section", "Cathedral Choir", "Tape Memory", "Brass Monument",
+                            "Orbit",         "Phase Ritual",   "Event Horizon",   "Glass Harp",  "Night Drive" };
+    ASSERT_EQ (plugin->getNumPrograms(), 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ (plugin->getProgramName (i), names[i]) << i;
+
+    plugin->setCurrentProgram (3);
+    EXPECT_EQ (plugin->getCurrentProgram(), 3);
+}
+
+TEST (PluginInHost, NotePlaysFiniteStereoAndStopsAfterRelease)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    // Short release and no reverb, so the tail ends within the render.
+    plugin->getParameters()[4]->setValueNotifyingHost (0.0f); // Release at its minimum
+    plugin->getParameters()[9]->setValueNotifyingHost (0.0f); // Space 0
+    prepareStereo (*plugin);
+
+    juce::MidiBuffer on;
+    on.addEvent (juce::MidiMessage::noteOn (1, 60, 0.9f), 0);
+    const auto held = renderBlocks (*plugin, 94, on); // ~1 s
+
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+    const auto tail = renderBlocks (*plugin, 563, off); // ~6 s
+    plugin->releaseResources();
+
+    for (const auto& ch : held)
+        for (float v : ch)
+            ASSERT_TRUE (std::isfinite (v));
+    for (const auto& ch : tail)
+        for (float v : ch)
+            ASSERT_TRUE (std::isfinite (v));
+
+    EXPECT_GT (rmsOf (held[0], 24000, 24000), 1.0e-3);
+    EXPECT_GT (rmsOf (held[1], 24000, 24000), 1.0e-3);
+    const size_t end = tail[0].size();
+    EXPECT_LT (rmsOf (tail[0], end - 48000, 48000), 1.0e-6);
+    EXPECT_LT (rmsOf (tail[1], end - 48000, 48000), 1.0e-6);
+}
+
+TEST (PluginInHost, ReportsLatencyAfterPreparation)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    prepareStereo (*plugin);
+    EXPECT_GE (plugin->getLatencySamples(), 0);
+    plugin->releaseResources();
+}

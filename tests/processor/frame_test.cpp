@@ -1,0 +1,239 @@
+#include "ProcessorFixture.h"
+
+using namespace orvtest;
+
+namespace
+{
+juce::AudioProcessor::BusesLayout outputLayout (const juce::AudioChannelSet& out, const juce::AudioChannelSet& in = {})
+{
+    juce::AudioProcessor::BusesLayout layout;
+    if (!in.isDisabled())
+        layout.inputBuses.add (in);
+    layout.outputBuses.add (out);
+    return layout;
+}
+} // namespace
+
+TEST (ProcessorFrame, BusLayoutsAcceptMonoAndStereoOnly)
+{
+    OrvanthAudioProcessor processor;
+    using Set = juce::AudioChannelSet;
+
+    struct Case
+    {
+        Set out;
+        Set in;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {Set::mono(), {}, true},
+        {Set::stereo(), {}, true},
+        {Set::stereo(), Set::mono(), true},
+        {Set::mono(), Set::stereo(), true},
+        {Set::createLCR(), {}, false},
+        {Set::quadraphonic(), {}, false},
+        {Set::create5point1(), {}, false},
+        {Set::disabled(), {}, false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (processor.isBusesLayoutSupported (outputLayout (c.out, c.in)), c.accepted) << c.out.getDescription();
+
+    EXPECT_FALSE (processor.isBusesLayoutSupported ({}));
+}
+
+TEST (ProcessorFrame, DefaultsAnswerTheHost)
+{
+    OrvanthAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "Orvanth");
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+}
+
+TEST (ProcessorFrame, ModWheelFollowsController1OnAnyChannelLastWins)
+{
+    const double sr = 48000.0;
+    constexpr int block = 480;
+
+    OrvanthAudioProcessor processor;
+    processor.prepareToPlay (sr, block);
+    juce::AudioBuffer<float> buffer (2, block);
+
+    auto run = [&] (juce::MidiBuffer midi, int n = 480)
+    {
+        buffer.setSize (2, n, false, false, true);
+        processor.processBlock (buffer, midi);
+    };
+
+    // Controller 1 on channel 16 with value 127, preceded in the same block by another
+    // value: only the last counts. Other controllers do nothing.
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (3, 1, 20), 0);
+    midi.addEvent (juce::MidiMessage::controllerEvent (16, 1, 127), 10);
+    midi.addEvent (juce::MidiMessage::controllerEvent (16, 2, 0), 20);
+    midi.addEvent (juce::MidiMessage::controllerEvent (16, 64, 0), 30);
+    run (midi);
+
+    const double w = 1.0 - std::exp (-block / (0.12 * sr));
+    EXPECT_NEAR (processor.getModWheelSmoothed(), w, 1.0e-5);
+
+    // Without further messages it keeps gliding: 63 % of the way in 120 ms.
+    for (int i = 1; i < 12; ++i)
+        run ({});
+    EXPECT_NEAR (processor.getModWheelSmoothed(), 1.0 - std::exp (-1.0), 1.0e-4);
+
+    for (int k = 0; k < OrvanthAudioProcessor::kNumVoices; ++k)
+        EXPECT_FLOAT_EQ (processor.getVoice (k)->modWheel, processor.getModWheelSmoothed());
+
+    // A block of no samples leaves the smoothed value where it was.
+    const float before = processor.getModWheelSmoothed();
+    run ({}, 0);
+    EXPECT_EQ (processor.getModWheelSmoothed(), before);
+}
+
+TEST (ProcessorFrame, HostChannelLayouts)
+{
+    Script script;
+    script.noteOn (0, 57, 0.9f).noteOn (0, 64, 0.7f).noteOn (0, 69, 0.8f);
+    const int n = 24000;
+
+    RenderOptions stereo;
+    const auto two = renderFresh (script, n, stereo);
+
+    RenderOptions mono;
+    mono.hostChannels = 1;
+    const auto one = renderFresh (script, n, mono);
+
+    RenderOptions three;
+    three.hostChannels = 3;
+    const auto tri = renderFresh (script, n, three);
+
+    ASSERT_GT (rms (two.left()), 1.0e-3);
+    EXPECT_GT (rms (two.left()), 0.0);
+    for (int i = 0; i < n; ++i)
+    {
+        ASSERT_FLOAT_EQ (one.channels[0][(size_t) i], 0.5f * (two.left()[(size_t) i] + two.right()[(size_t) i]));
+        ASSERT_EQ (tri.channels[0][(size_t) i], two.left()[(size_t) i]);
+        ASSERT_EQ (tri.channels[1][(size_t) i], two.right()[(size_t) i]);
+        ASSERT_EQ (tri.channels[2][(size_t) i], 0.0f);
+    }
+}
+
+TEST (ProcessorFrame, ZeroChannelHostBufferIsHarmless)
+{
+    OrvanthAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 256);
+    juce::AudioBuffer<float> none (0, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0);
+    processor.processBlock (none, midi);
+    SUCCEED();
+}
+
+TEST (ProcessorFrame, FloatingPointModeRestoredAndNoAllocationAfterWarmUp)
+{
+    Script script;
+    for (int k = 0; k < 8; ++k)
+        script.noteOn (100 * k, 48 + 5 * k, 0.7f);
+    script.pitchWheel (3000, 12000).controller (4000, 1, 90).controller (5000, 64, 127);
+    for (int k = 0; k < 8; ++k)
+        script.noteOff (20000 + 10 * k, 48 + 5 * k);
+    script.noteOn (30000, 40).noteOn (30000, 41).noteOff (30100, 40);
+
+    for (int block : {32, 512})
+    {
+        RenderOptions options;
+        options.blockSize = block;
+        options.preparedBlockSize = block;
+        const auto out = renderFresh (script, 48000, options);
+        EXPECT_TRUE (out.denormalModeRestored);
+        EXPECT_EQ (out.allocationsAfterWarmUp, 0u) << "block " << block;
+        EXPECT_TRUE (allFinite (out.left()));
+        EXPECT_TRUE (allFinite (out.right()));
+    }
+}
+
+namespace
+{
+/** Least-squares weights w with y ~ sum_k w_k x_k (normal equations, Gaussian elimination). */
+std::vector<double> fitWeights (const std::vector<Signal>& x, const Signal& y)
+{
+    const size_t n = x.size();
+    std::vector<std::vector<double>> a (n, std::vector<double> (n + 1, 0.0));
+    for (size_t i = 0; i < n; ++i)
+    {
+        for (size_t j = 0; j < n; ++j)
+            for (size_t t = 0; t < y.size(); ++t)
+                a[i][j] += (double) x[i][t] * x[j][t];
+        for (size_t t = 0; t < y.size(); ++t)
+            a[i][n] += (double) x[i][t] * y[t];
+    }
+    for (size_t c = 0; c < n; ++c)
+    {
+        size_t pivot = c;
+        for (size_t r = c + 1; r < n; ++r)
+            if (std::abs (a[r][c]) > std::abs (a[pivot][c]))
+                pivot = r;
+        std::swap (a[c], a[pivot]);
+        for (size_t r = 0; r < n; ++r)
+            if (r != c)
+            {
+                const double f = a[r][c] / a[c][c];
+                for (size_t k = c; k <= n; ++k)
+                    a[r][k] -= f * a[c][k];
+            }
+    }
+    std::vector<double> w (n);
+    for (size_t i = 0; i < n; ++i)
+        w[i] = a[i][n] / a[i][i];
+    return w;
+}
+} // namespace
+
+TEST (ProcessorFrame, VoicesArePannedAlternatelyAroundTheCentre)
+{
+    const double panLeft[] = {0.738119, 0.674671, 0.795625, 0.605790, 0.846724, 0.532032, 0.891007, 0.453990};
+    const double panRight[] = {0.674671, 0.738119, 0.605790, 0.795625, 0.532032, 0.846724, 0.453990, 0.891007};
+
+    // Eight held notes, one per voice; with "Orvanth" at 0 no string is excited, so
+    // the dry mix is a fixed weighting of the eight voice buffers, recovered here.
+    Script script;
+    for (int k = 0; k < 8; ++k)
+        script.noteOn (0, 48 + 5 * k, 0.8f);
+
+    OrvanthAudioProcessor processor;
+    setParameter (processor, "orvanth", 0.0f);
+    orvanth::seedThreadRandom (3);
+
+    std::vector<Signal> voices (8);
+    Signal left, right;
+    RenderOptions options;
+    options.afterBlock = [&] (int) {
+        const int n = options.blockSize;
+        const auto& dry = processor.getDryMix();
+        left.insert (left.end(), dry.getReadPointer (0), dry.getReadPointer (0) + n);
+        right.insert (right.end(), dry.getReadPointer (1), dry.getReadPointer (1) + n);
+        for (int k = 0; k < 8; ++k)
+        {
+            const auto* v = processor.getVoice (k)->voiceBuffer.getReadPointer (0);
+            voices[(size_t) k].insert (voices[(size_t) k].end(), v, v + n);
+        }
+    };
+    render (processor, script, 24000, options);
+
+    const auto wl = fitWeights (voices, left);
+    const auto wr = fitWeights (voices, right);
+    for (size_t k = 0; k < 8; ++k)
+    {
+        // The common channel gain cancels in the ratio; the law is constant power.
+        EXPECT_NEAR (wr[k] / wl[k], panRight[k] / panLeft[k], 1.0e-3) << "voice " << k;
+        EXPECT_NEAR (std::hypot (wl[k], wr[k]), std::hypot (wl[0], wr[0]), 1.0e-3) << "voice " << k;
+    }
+}

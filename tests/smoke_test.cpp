@@ -1,3 +1,0 @@
-#include "PluginProcessor.h"
-#include <gtest/gtest.h>
-TEST (Smoke, Constructs) { OrvanthAudioProcessor p; EXPECT_EQ (p.getName(), "Orvanth"); }
