@@ -1,7 +1,10 @@
 #include "PluginProcessor.h"
+#include "FactoryProgramLoader.h"
 #include "Parameters.h"
 #include "dsp/GainRamp.h"
 #include "dsp/LegacySwitch.h"
+#include "SavedState.h"
+#include "dsp/FactoryPrograms.h"
 #include "dsp/OrvanthSound.h"
 #include "dsp/PanTremolo.h"
 #include "dsp/SceneChain.h"
@@ -422,6 +425,30 @@ void OrvanthAudioProcessor::copyToHost (juce::AudioBuffer<float>& hostBuffer, in
 
     hostBuffer.copyFrom (0, 0, outBuffer, 0, 0, numSamples);
     hostBuffer.copyFrom (1, 0, outBuffer, 1, 0, numSamples);
+}
+
+//==============================================================================
+int OrvanthAudioProcessor::getNumPrograms() { return orvanth::kNumPresets; }
+
+void OrvanthAudioProcessor::setCurrentProgram (int index)
+{
+    if ((unsigned int) index >= (unsigned int) orvanth::kNumPresets)
+        return;
+
+    currentProgram.store (index, std::memory_order_relaxed);
+    orvanth::loadFactoryProgram (apvts, index);
+    programChangeCounter.fetch_add (1, std::memory_order_relaxed);
+}
+
+const juce::String OrvanthAudioProcessor::getProgramName (int index) { return orvanth::factoryProgramName (index); }
+
+// The state holds parameter values only: the current program, the counter and the
+// running state of the chain are not part of it.
+void OrvanthAudioProcessor::getStateInformation (juce::MemoryBlock& destData) { orvanth::state::write (apvts, destData); }
+
+void OrvanthAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    orvanth::state::restore (apvts, data, sizeInBytes);
 }
 
 //==============================================================================

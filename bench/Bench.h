@@ -42,3 +42,6 @@ void runVoiceBenchmarks();
 /** Prints the cost of one reverb room (feedback delay network) per sample and its real-time
     factor at common sample rates. */
 void runRoomBenchmarks();
+
+/** Prints each reverb preset's processing time per second of audio. */
+void runReverbPresetBenchmarks();

@@ -12,5 +12,6 @@ int main()
     runRoomBenchmarks();
     orvbench::runStringsBenchmarks();
     orvbench::runVoiceBenchmarks();
+    runReverbPresetBenchmarks();
     return 0;
 }
