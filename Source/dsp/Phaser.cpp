@@ -8,6 +8,7 @@ namespace
 {
 constexpr double kPi = 3.14159265358979323846;
 constexpr float kTwoPi = 6.28318530717958647692f;
+constexpr float kQuarterCycle = 0.25f * kTwoPi; // the right LFO's lead
 
 /** Rest corners run from the lowest to the highest in equal ratios. */
 constexpr double kLowestCornerHz = 100.0;
@@ -80,7 +81,7 @@ void Phaser::update() noexcept
         phase = 0.0f;
 
     const float sweepLeft = std::sin (phase);
-    const float sweepRight = std::sin (phase + 0.5f * 3.14159265358979f);
+    const float sweepRight = std::sin (phase + kQuarterCycle);
 
     for (int i = 0; i < kNumStages; ++i)
     {

@@ -24,9 +24,9 @@ public:
 
     Phaser() noexcept;
 
-    /** Clears the running state, jumps the smoothed values to the current targets, works
-        out the stage corners for the rate, then leaves the targets at amount 0 and the
-        legacy rate and feedback. */
+    /** Clears the running state, jumps the smoothed values to the current targets, sets
+        the ceiling of the swept corners for the rate, then leaves the targets at amount 0
+        and the legacy rate and feedback. */
     void prepare (double newSampleRate) noexcept;
 
     /** LFO phase, all-pass states and the feedback memory to zero. Targets, smoothed
