@@ -36,6 +36,10 @@ public:
     /** Tunes to f Hz at once; the read delay glides there over 15 ms. */
     void applyFrequency (float frequencyHz) noexcept;
 
+    /** Empties the string and tunes it to f Hz with the read delay already in place, for
+        a silent string taking a new note. */
+    void restartAt (float frequencyHz) noexcept;
+
     /** Recomputes the loop gain and the input gain from the period, held flag and stretch. */
     void updateDecay() noexcept;
 
