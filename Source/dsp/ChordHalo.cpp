@@ -19,6 +19,9 @@ constexpr float kMinStretch = 0.5f;
 constexpr float kMaxStretch = 4.0f;
 constexpr float kStringLevel = 2.4f;
 
+/** Samples run string by string before the next string takes its turn. */
+constexpr int kRun = 64;
+
 /** Up to this many strings the halo is not attenuated; beyond, it falls as 1/sqrt(count). */
 constexpr float kUnattenuatedStrings = 9.0f;
 
@@ -186,26 +189,42 @@ void ChordHalo::process (const float* inL, const float* inR, float* outL, float*
     const bool audible = level != 0.0f;
     float overall = haloLevel;
 
-    for (int i = 0; i < n; ++i)
+    // String by string over short runs, so each string's loop stays in registers.
+    for (int start = 0; start < n; start += kRun)
     {
-        overall += (target - overall) * haloCoef;
-        const float a = 0.5f * (inL[i] + inR[i]);
+        const int m = std::min (kRun, n - start);
+        std::array<float, kRun> mono, sumL{}, sumR{};
+        for (int i = 0; i < m; ++i)
+            mono[(size_t) i] = 0.5f * (inL[start + i] + inR[start + i]);
 
-        float sumL = 0.0f, sumR = 0.0f;
-        for (int k = 0; k < count; ++k)
+        for (size_t k = 0; k < (size_t) count; ++k)
         {
-            levels[(size_t) k] += (levelTargets[(size_t) k] - levels[(size_t) k]) * levelCoef;
-            const auto y = combs[(size_t) k]->processSample (levels[(size_t) k] * (a * weights[(size_t) k]));
-            const float out = y.fade * y.value;
-            sumL += out * left[(size_t) k];
-            sumR += out * right[(size_t) k];
+            float stringLevel = levels[k];
+            const float levelTarget = levelTargets[k], weight = weights[k], gainL = left[k], gainR = right[k];
+            combs[k]->processBlock (
+                m,
+                [&] (int i)
+                {
+                    stringLevel += (levelTarget - stringLevel) * levelCoef;
+                    return stringLevel * (mono[(size_t) i] * weight);
+                },
+                [&] (int i, float y)
+                {
+                    sumL[(size_t) i] += y * gainL;
+                    sumR[(size_t) i] += y * gainR;
+                });
+            levels[k] = stringLevel;
         }
 
-        if (audible)
+        for (int i = 0; i < m; ++i)
         {
-            const float gain = level * overall;
-            outL[i] += sumL * gain;
-            outR[i] += sumR * gain;
+            overall += (target - overall) * haloCoef;
+            if (audible)
+            {
+                const float gain = level * overall;
+                outL[start + i] += sumL[(size_t) i] * gain;
+                outR[start + i] += sumR[(size_t) i] * gain;
+            }
         }
     }
 
