@@ -202,27 +202,28 @@ TEST (HaloProcessor, HaloStringsAreHeardInTheOutput)
     EXPECT_GT (rms (on), 10.0 * rms (off));
 }
 
-TEST (HaloProcessor, EightVoicesAllocateNothingAndStayFinite)
+TEST (HaloProcessor, EightVoicesInHaloAndCoupleAllocateNothingAndStayFinite)
 {
     for (double sr : {44100.0, 96000.0})
-        for (float orvanth : {0.0f, 0.83f, 1.0f})
-        {
-            SCOPED_TRACE (testing::Message() << sr << " Hz, orvanth " << orvanth);
-            Script script;
-            script.param (0, ids::synmode, kHalo).param (0, ids::orvanth, orvanth);
-            const int start = 5 * kBlock;
-            for (int i = 0; i < 8; ++i)
-                script.noteOn (start, kChord[i] + (i % 2 == 0 ? -24 : 24), 1.0f);
-            script.noteOff (samplesOf (1.0, sr), kChord[0] - 24)
-                .noteOn (samplesOf (1.2, sr), 21)
-                .noteOn (samplesOf (1.3, sr), 108);
-            script.controller (samplesOf (1.5, sr), 123, 0);
+        for (float synmode : {kHalo, 2.0f})
+            for (float orvanth : {0.0f, 1.0f})
+            {
+                SCOPED_TRACE (testing::Message() << sr << " Hz, mode " << synmode << ", orvanth " << orvanth);
+                Script script;
+                script.param (0, ids::synmode, synmode).param (0, ids::orvanth, orvanth);
+                const int start = 5 * kBlock;
+                for (int i = 0; i < 8; ++i)
+                    script.noteOn (start, kChord[i] + (i % 2 == 0 ? -24 : 24), 1.0f);
+                script.noteOff (samplesOf (1.0, sr), kChord[0] - 24)
+                    .noteOn (samplesOf (1.2, sr), 21)
+                    .noteOn (samplesOf (1.3, sr), 108);
+                script.controller (samplesOf (1.5, sr), 123, 0);
 
-            RenderOptions options;
-            options.sampleRate = sr;
-            const auto r = renderFresh (script, samplesOf (2.5, sr), options);
-            EXPECT_EQ (r.allocationsAfterWarmUp, 0u);
-            EXPECT_TRUE (allFinite (r.left()) && allFinite (r.right()));
-            EXPECT_LT (peak (r.left()), 4.0);
-        }
+                RenderOptions options;
+                options.sampleRate = sr;
+                const auto r = renderFresh (script, samplesOf (2.5, sr), options);
+                EXPECT_EQ (r.allocationsAfterWarmUp, 0u);
+                EXPECT_TRUE (allFinite (r.left()) && allFinite (r.right()));
+                EXPECT_LT (peak (r.left()), 4.0);
+            }
 }
