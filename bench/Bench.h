@@ -34,6 +34,7 @@ inline void report (const char* scenario, double sampleRate, bool eco, double rt
 void runProcessorBenchmarks();
 void runEnsembleBenchmarks();
 void runFinishingBenchmarks();
+void runHaloBenchmarks();
 void runStringsBenchmarks();
 void runVoiceBenchmarks();
 } // namespace orvbench
