@@ -41,8 +41,11 @@ inline void pumpMessages (int maxMessages = 500)
 class FakeProcessor : public juce::AudioProcessor
 {
 public:
-    explicit FakeProcessor (juce::StringArray programNames = defaultNames())
+    explicit FakeProcessor (juce::StringArray programNames = defaultNames(),
+                            juce::AudioProcessorValueTreeState::ParameterLayout layout =
+                                OrvanthAudioProcessor::createParameterLayout())
         : names (std::move (programNames))
+        , apvts (*this, nullptr, "PARAMS", std::move (layout))
     {
     }
 
@@ -78,7 +81,7 @@ public:
     juce::StringArray names;
     int current = 0;
     std::vector<int> loads;
-    juce::AudioProcessorValueTreeState apvts{*this, nullptr, "PARAMS", OrvanthAudioProcessor::createParameterLayout()};
+    juce::AudioProcessorValueTreeState apvts;
 };
 
 // What the host hears from a processor: gestures, value changes and display updates, in order.
