@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <vector>
 
 namespace juce
@@ -31,9 +32,27 @@ inline void pumpMessages (int maxMessages = 500)
     }
 }
 
+// A bare X server (xvfb) has no window manager atoms, and the framework then sends requests that
+// X rejects; Xlib's default handler would end the process. A standalone JUCE program installs an
+// ignoring handler of its own; a test process has to do the same, through the library JUCE loads.
+inline bool ignoreXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    static const bool installed = []
+    {
+        auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY);
+        auto set = x11 != nullptr ? reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")) : nullptr;
+        if (set != nullptr)
+            set ([] (void*, void*) { return 0; });
+        return set != nullptr;
+    }();
+    return installed;
+}
+
 // Real windows and menus need an X display; ctest provides one through xvfb-run.
 #define ORVTEST_REQUIRE_DISPLAY()                                                                                      \
-    if (std::getenv ("DISPLAY") == nullptr)                                                                            \
+    if (std::getenv ("DISPLAY") == nullptr || !orvtest::ignoreXErrors())                                               \
     GTEST_SKIP() << "needs an X display (run under xvfb-run)"
 
 // A processor with the instrument's parameter tree and a small table of programs, standing in
@@ -41,9 +60,9 @@ inline void pumpMessages (int maxMessages = 500)
 class FakeProcessor : public juce::AudioProcessor
 {
 public:
-    explicit FakeProcessor (juce::StringArray programNames = defaultNames(),
-                            juce::AudioProcessorValueTreeState::ParameterLayout layout =
-                                OrvanthAudioProcessor::createParameterLayout())
+    explicit FakeProcessor (
+        juce::StringArray programNames = defaultNames(),
+        juce::AudioProcessorValueTreeState::ParameterLayout layout = OrvanthAudioProcessor::createParameterLayout())
         : names (std::move (programNames))
         , apvts (*this, nullptr, "PARAMS", std::move (layout))
     {
