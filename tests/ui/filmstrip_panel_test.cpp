@@ -260,6 +260,7 @@ TEST (FilmstripPanel, DesignWidthZeroScalesByOne)
 {
     Pictures pictures;
     pictures.byName["k.png"] = indexStrip (2, 10, 10);
+    juce::Slider slider; // bound widgets outlive the panel
     FilmstripPanel panel;
     panel.loadManifest (R"({"height_px": 100, "controls": [{"id": "k", "strip": "k.png", "frames": 2,
         "frame_width": 10, "frame_height": 10, "dest_x": 30, "dest_y": 40,
@@ -268,7 +269,6 @@ TEST (FilmstripPanel, DesignWidthZeroScalesByOne)
     panel.setSize (500, 300);
     EXPECT_FLOAT_EQ (panel.getScale(), 1.0f);
 
-    juce::Slider slider;
     bind (panel, *panel.controls[0], slider);
     EXPECT_EQ (slider.getBounds(), Rect (32, 41, 6, 7));
 
@@ -283,13 +283,13 @@ TEST (FilmstripPanel, AControlWithoutStripIsPlacedButNotDrawn)
 {
     Pictures pictures;
     pictures.byName["k.png"] = indexStrip (2, 10, 10);
+    juce::Slider lost, shown; // bound widgets outlive the panel
     FilmstripPanel panel;
     panel.loadManifest (R"({"width_px": 100, "controls": [
         {"id": "lost", "strip": "missing.png", "frames": 2, "frame_width": 10, "frame_height": 10, "dest_x": 0},
         {"id": "k", "strip": "k.png", "frames": 2, "frame_width": 10, "frame_height": 10, "dest_x": 20}]})",
                         pictures.loader());
     panel.setSize (200, 40); // scale 2
-    juce::Slider lost, shown;
     bind (panel, *panel.controls[0], lost);
     bind (panel, *panel.controls[1], shown);
     panel.setVisible (true);
@@ -311,6 +311,8 @@ TEST (FilmstripPanel, AControlWithoutStripIsPlacedButNotDrawn)
 TEST (FilmstripPanel, ASliderRepaintsEveryControlBoundToItAndNothingElse)
 {
     Pictures pictures;
+    juce::Slider shared, other; // bound widgets outlive the panel
+    juce::TextButton button;
     FilmstripPanel panel;
     panel.loadManifest (R"({"width_px": 1000, "controls": [
         {"id": "a", "frame_width": 100, "frame_height": 100, "dest_x": 0, "dest_y": 0},
@@ -320,7 +322,6 @@ TEST (FilmstripPanel, ASliderRepaintsEveryControlBoundToItAndNothingElse)
     panel.setSize (500, 300); // scale 0.5
     panel.setVisible (true);
 
-    juce::Slider shared, other;
     bind (panel, *panel.controls[0], shared);
     bind (panel, *panel.controls[2], other);
     panel.controls[1]->slider = &shared; // the same slider drives a second control
@@ -338,7 +339,6 @@ TEST (FilmstripPanel, ASliderRepaintsEveryControlBoundToItAndNothingElse)
     EXPECT_EQ (repaints.areas, (std::vector<Rect>{{300, 50, 10, 10}}));
 
     // A button's state change repaints its control too.
-    juce::TextButton button;
     bind (panel, *panel.controls[1], button);
     button.setVisible (false);
     repaints.areas.clear();
@@ -353,6 +353,7 @@ TEST (FilmstripPanel, ControlStateReportsTheLastMatchingControl)
     Pictures pictures;
     pictures.byName["one.png"] = indexStrip (3, 4, 4);
     pictures.byName["two.png"] = indexStrip (9, 6, 5);
+    juce::Slider first, last; // bound widgets outlive the panel
     FilmstripPanel panel;
     panel.loadManifest (R"({"width_px": 100, "controls": [
         {"id": "k", "strip": "one.png", "frames": 3, "frame_width": 4, "frame_height": 4, "dest_x": 1},
@@ -370,12 +371,10 @@ TEST (FilmstripPanel, ControlStateReportsTheLastMatchingControl)
     EXPECT_EQ (state.framePosition, 0.0f); // no slider yet
 
     // The frame position comes from the last matching control that has a slider.
-    juce::Slider first;
     bind (panel, *panel.controls[0], first);
     first.setValue (0.75);
     EXPECT_FLOAT_EQ (panel.getControlState ("k").framePosition, 1.5f);
 
-    juce::Slider last;
     bind (panel, *panel.controls[2], last);
     last.setValue (0.25);
     EXPECT_FLOAT_EQ (panel.getControlState ("k").framePosition, 2.0f);
