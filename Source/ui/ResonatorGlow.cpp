@@ -27,36 +27,50 @@ std::array<uint8_t, 1024> makeToneMap()
     return table;
 }
 
-struct Rgb
+// A picture as 0..1 channel values, three per pixel, row by row: RGB as stored, ARGB
+// unpremultiplied (a zero alpha reads as black), single-channel as grey, anything else black.
+std::vector<float> unitRgb (const juce::Image& image)
 {
-    float r = 0.0f, g = 0.0f, b = 0.0f;
-};
+    const auto w = image.getWidth();
+    const auto h = image.getHeight();
+    std::vector<float> rgb ((size_t) w * (size_t) h * 3, 0.0f);
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
 
-// One source pixel as 0..255 channel values: RGB as stored, ARGB unpremultiplied (a zero alpha
-// reads as black), single-channel as grey.
-Rgb readPixel (const juce::Image::BitmapData& data, int x, int y)
-{
-    const auto* p = data.getPixelPointer (x, y);
-
-    switch (data.pixelFormat)
+    for (int y = 0; y < h; ++y)
     {
-        case juce::Image::RGB:
+        for (int x = 0; x < w; ++x)
         {
-            const auto* px = reinterpret_cast<const juce::PixelRGB*> (p);
-            return {(float) px->getRed(), (float) px->getGreen(), (float) px->getBlue()};
+            const auto* p = data.getPixelPointer (x, y);
+            juce::uint8 r = 0, g = 0, b = 0;
+
+            if (data.pixelFormat == juce::Image::RGB)
+            {
+                const auto* px = reinterpret_cast<const juce::PixelRGB*> (p);
+                r = px->getRed();
+                g = px->getGreen();
+                b = px->getBlue();
+            }
+            else if (data.pixelFormat == juce::Image::ARGB)
+            {
+                auto px = *reinterpret_cast<const juce::PixelARGB*> (p);
+                px.unpremultiply();
+                r = px.getRed();
+                g = px.getGreen();
+                b = px.getBlue();
+            }
+            else if (data.pixelFormat == juce::Image::SingleChannel)
+            {
+                r = g = b = *p;
+            }
+
+            auto* out = rgb.data() + ((size_t) y * (size_t) w + (size_t) x) * 3;
+            out[0] = (float) r / 255.0f;
+            out[1] = (float) g / 255.0f;
+            out[2] = (float) b / 255.0f;
         }
-        case juce::Image::ARGB:
-        {
-            auto px = *reinterpret_cast<const juce::PixelARGB*> (p);
-            px.unpremultiply();
-            return {(float) px.getRed(), (float) px.getGreen(), (float) px.getBlue()};
-        }
-        case juce::Image::SingleChannel:
-            return {(float) *p, (float) *p, (float) *p};
-        case juce::Image::UnknownFormat:
-        default:
-            return {};
     }
+
+    return rgb;
 }
 
 float lerp (float a, float b, float t) { return a + (b - a) * t; }
@@ -170,7 +184,8 @@ void ResonatorGlow::rebuildLayers (int w, int h)
         const auto sh = src.image.getHeight();
         const auto fx = (float) sw / (float) juce::jmax (1, layerRect.w);
         const auto fy = (float) sh / (float) juce::jmax (1, layerRect.h);
-        const juce::Image::BitmapData data (src.image, juce::Image::BitmapData::readOnly);
+        const auto source = unitRgb (src.image);
+        const auto stride = (size_t) sw * 3;
 
         for (int j = 0; j < h; ++j)
         {
@@ -192,18 +207,12 @@ void ResonatorGlow::rebuildLayers (int w, int h)
                     continue;
 
                 const auto tx = u - (float) x0;
-                const auto a = readPixel (data, x0, y0);
-                const auto b = readPixel (data, x0 + 1, y0);
-                const auto c = readPixel (data, x0, y0 + 1);
-                const auto d = readPixel (data, x0 + 1, y0 + 1);
-                const auto sample = [tx, ty] (float pa, float pb, float pc, float pd) {
-                    return lerp (pa / 255.0f, pb / 255.0f, tx) * (1.0f - ty) + lerp (pc / 255.0f, pd / 255.0f, tx) * ty;
-                };
-
+                const auto* a = source.data() + (size_t) y0 * stride + (size_t) x0 * 3; // (x0, y0)
+                const auto* c = a + stride;                                             // (x0, y0 + 1)
                 auto* px = row + (size_t) i * 3;
-                px[0] = sample (a.r, b.r, c.r, d.r);
-                px[1] = sample (a.g, b.g, c.g, d.g);
-                px[2] = sample (a.b, b.b, c.b, d.b);
+
+                for (size_t ch = 0; ch < 3; ++ch)
+                    px[ch] = lerp (a[ch], a[ch + 3], tx) * (1.0f - ty) + lerp (c[ch], c[ch + 3], tx) * ty;
 
                 if (px[0] + px[1] + px[2] > kLitThreshold)
                 {
