@@ -34,6 +34,7 @@ inline void report (const char* scenario, double sampleRate, bool eco, double rt
 void runProcessorBenchmarks();
 void runFinishingBenchmarks();
 void runStringsBenchmarks();
+void runGlowBenchmarks();
 } // namespace orvbench
 
 /** Prints the cost of one reverb room (feedback delay network) per sample and its real-time

@@ -9,5 +9,6 @@ int main()
     orvbench::runFinishingBenchmarks();
     runRoomBenchmarks();
     orvbench::runStringsBenchmarks();
+    orvbench::runGlowBenchmarks();
     return 0;
 }
