@@ -1,6 +1,12 @@
 #include "PluginProcessor.h"
+#include "FactoryProgramLoader.h"
 #include "Parameters.h"
+#include "dsp/GainRamp.h"
+#include "dsp/LegacySwitch.h"
+#include "SavedState.h"
+#include "dsp/FactoryPrograms.h"
 #include "dsp/OrvanthSound.h"
+#include "dsp/SceneChain.h"
 
 #include <cmath>
 
@@ -13,7 +19,10 @@ constexpr int kParameterVersion = 0;
 /** Voice pan offsets from the centre in steps of pi/70: alternating sides, nearest pair first. */
 constexpr int kPanSteps[OrvanthAudioProcessor::kNumVoices] = {-1, 1, -3, 3, -5, 5, -7, 7};
 
-constexpr double kModWheelSmoothing = 0.12; // s
+constexpr double kModWheelSmoothing = 0.12;      // s
+constexpr double kEffectSmoothing = 0.08;        // s
+constexpr double kSceneModWheelSmoothing = 0.03; // s
+constexpr double kMuteSmoothing = 0.02;          // s
 
 juce::ParameterID pid (const char* id) { return {id, kParameterVersion}; }
 } // namespace
@@ -108,6 +117,24 @@ void OrvanthAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
     // 4
     prepareStringSmoothers (sampleRate);
+    // "No Verb" starts where the switch stands, without a fade.
+    muteWeight = orvanth::onePoleWeight (kMuteSmoothing, sampleRate);
+    muteValue = rawValue (orvanth::ids::reverbmute) > 0.5f ? 1.0f : 0.0f;
+    outputGain = orvanth::noVerbOutputFactor (muteValue);
+
+    // 5
+    legacyEnsemble.prepare (sampleRate);
+    ensemble.prepare (sampleRate);
+    tapeAge.prepare (sampleRate);
+    tapeAgeV2.prepare (sampleRate);
+    shimmer.prepare (sampleRate);
+    phaser.prepare (sampleRate);
+
+    // 6
+    sceneEffectWeight = orvanth::onePoleWeight (kEffectSmoothing, sampleRate);
+    sceneEffect = orvanth::clamp01 (rawValue (orvanth::ids::effect));
+    sceneModWheelWeight = orvanth::onePoleWeight (kSceneModWheelSmoothing, sampleRate);
+    sceneModWheel = modWheelTarget;
 
     // 8: the finishing stage's oversampler is the only latency; the host hears of it
     // only when it changes.
@@ -129,9 +156,15 @@ void OrvanthAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
 void OrvanthAudioProcessor::releaseResources()
 {
+    legacyEnsemble.reset();
+    ensemble.reset();
     sympathyBus.clear();
     for (auto& comb : combs)
         comb.clear();
+    tapeAge.reset();
+    tapeAgeV2.reset();
+    shimmer.reset();
+    phaser.reset();
 }
 
 //==============================================================================
@@ -262,16 +295,56 @@ void OrvanthAudioProcessor::switchLegacy (const BlockModes& modes)
 {
     finishing.setLegacyMode (modes.legacy);
 
-    const int flag = modes.legacy ? 1 : 0;
-    previousLegacy = flag;
+    previousLegacy =
+        orvanth::switchLegacyStages (previousLegacy, modes.legacy, legacyEnsemble, ensemble, phaser, tapeAgeV2);
 }
 
-void OrvanthAudioProcessor::updateEffectScene (const BlockModes&, int) {}
-
-void OrvanthAudioProcessor::runEnsemble (const BlockModes&, int numSamples)
+void OrvanthAudioProcessor::updateEffectScene (const BlockModes& modes, int numSamples)
 {
-    for (int ch = 0; ch < 2; ++ch)
-        outBuffer.copyFrom (ch, 0, dryBuffer, ch, 0, numSamples);
+    namespace ids = orvanth::ids;
+    using orvanth::advanceBlockSmoother;
+
+    sceneEffect = advanceBlockSmoother (sceneEffect, rawValue (ids::effect), sceneEffectWeight, numSamples);
+    sceneModWheel = advanceBlockSmoother (sceneModWheel, modWheelTarget, sceneModWheelWeight, numSamples);
+
+    const float space = modes.legacy ? 0.0f : rawValue (ids::space);
+    scene = orvanth::computeSceneSettings (sceneEffect, sceneModWheel, modes.legacy, space);
+
+    // Both ensembles follow the mix so the idle one is ready when the mode changes; the
+    // modern ensemble keeps its last modern scales through a legacy stretch, and the
+    // phaser keeps the legacy rate and feedback it was given on entering legacy mode.
+    legacyEnsemble.mix = scene.ensembleMix;
+    ensemble.mix = scene.ensembleMix;
+    phaser.amountTarget = scene.phaserAmount;
+    if (!modes.legacy)
+    {
+        ensemble.slowRateScale = scene.slowRateScale;
+        ensemble.slowDepthScale = scene.slowDepthScale;
+        ensemble.fastDepthScale = scene.fastDepthScale;
+        phaser.rateTarget = scene.phaserRateHz;
+        phaser.feedbackTarget = scene.phaserFeedback;
+    }
+    tapeAge.setAmount (scene.tapeAmount);
+    tapeAgeV2.setAmount (scene.tapeAmount);
+    shimmer.setAmount (scene.shimmerAmount);
+    shimmer.setLegacyMode (modes.legacy);
+
+    muteValue = advanceBlockSmoother (muteValue, modes.mute ? 1.0f : 0.0f, muteWeight, numSamples);
+    reverbWetLevel = (1.0f - muteValue) * scene.reverbAmount;
+    runFlags = orvanth::sceneRunFlags (scene, modes.legacy, reverbWetLevel);
+}
+
+void OrvanthAudioProcessor::runEnsemble (const BlockModes& modes, int numSamples)
+{
+    const auto* dryLeft = dryBuffer.getReadPointer (0);
+    const auto* dryRight = dryBuffer.getReadPointer (1);
+    auto* outLeft = outBuffer.getWritePointer (0);
+    auto* outRight = outBuffer.getWritePointer (1);
+
+    if (modes.legacy)
+        legacyEnsemble.process (dryLeft, dryRight, outLeft, outRight, numSamples);
+    else
+        ensemble.process (dryLeft, dryRight, outLeft, outRight, numSamples);
 }
 
 void OrvanthAudioProcessor::runHalo (const BlockModes& modes, int)
@@ -282,9 +355,39 @@ void OrvanthAudioProcessor::runHalo (const BlockModes& modes, int)
 
 void OrvanthAudioProcessor::publishGlowLevels (const BlockModes&) {}
 
-void OrvanthAudioProcessor::runSampleStages (const BlockModes&, int) {}
+void OrvanthAudioProcessor::runSampleStages (const BlockModes&, int numSamples)
+{
+    // Pan/tremolo, tilt/width and the reverb are processor steps not in yet: their run
+    // flags and scene values are already set, their slots pass the signal through.
+    struct Chain
+    {
+        OrvanthAudioProcessor& p;
 
-void OrvanthAudioProcessor::applyOutputGain (const BlockModes&, int) {}
+        void panTremolo (float&, float&) noexcept {}
+        void phaser (float& l, float& r) noexcept { p.phaser.process (l, r); }
+        void modernTape (float& l, float& r) noexcept { p.tapeAgeV2.process (l, r); }
+        void legacyTape (float& l, float& r) noexcept { p.tapeAge.process (l, r); }
+        void shimmer (float& l, float& r) noexcept { p.shimmer.process (l, r); }
+        void tiltWidth (float&, float&) noexcept {}
+        void reverb (float&, float&) noexcept {}
+    };
+
+    Chain chain{*this};
+    orvanth::runSceneChain (chain, runFlags, outBuffer.getWritePointer (0), outBuffer.getWritePointer (1), numSamples);
+}
+
+void OrvanthAudioProcessor::applyOutputGain (const BlockModes& modes, int numSamples)
+{
+    // The makeup is formed from the same smoothed effect value as this block's scene.
+    const float makeup = modes.legacy ? 1.0f : orvanth::sceneMakeupFactor (sceneEffect, muteValue);
+    const float target = makeup * orvanth::noVerbOutputFactor (muteValue);
+
+    if (outBuffer.getNumChannels() > 0 && !outBuffer.hasBeenCleared())
+        for (int ch = 0; ch < outBuffer.getNumChannels(); ++ch)
+            orvanth::applyLinearGainRamp (outBuffer.getWritePointer (ch), numSamples, outputGain, target);
+
+    outputGain = target;
+}
 
 void OrvanthAudioProcessor::runFinishing (int numSamples)
 {
@@ -310,6 +413,30 @@ void OrvanthAudioProcessor::copyToHost (juce::AudioBuffer<float>& hostBuffer, in
 
     hostBuffer.copyFrom (0, 0, outBuffer, 0, 0, numSamples);
     hostBuffer.copyFrom (1, 0, outBuffer, 1, 0, numSamples);
+}
+
+//==============================================================================
+int OrvanthAudioProcessor::getNumPrograms() { return orvanth::kNumPresets; }
+
+void OrvanthAudioProcessor::setCurrentProgram (int index)
+{
+    if ((unsigned int) index >= (unsigned int) orvanth::kNumPresets)
+        return;
+
+    currentProgram.store (index, std::memory_order_relaxed);
+    orvanth::loadFactoryProgram (apvts, index);
+    programChangeCounter.fetch_add (1, std::memory_order_relaxed);
+}
+
+const juce::String OrvanthAudioProcessor::getProgramName (int index) { return orvanth::factoryProgramName (index); }
+
+// The state holds parameter values only: the current program, the counter and the
+// running state of the chain are not part of it.
+void OrvanthAudioProcessor::getStateInformation (juce::MemoryBlock& destData) { orvanth::state::write (apvts, destData); }
+
+void OrvanthAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    orvanth::state::restore (apvts, data, sizeInBytes);
 }
 
 //==============================================================================

@@ -1,8 +1,15 @@
 #pragma once
 
+#include "dsp/EffectScene.h"
+#include "dsp/EnsembleChorusV3.h"
 #include "dsp/FinishingStage.h"
+#include "dsp/LegacyEnsemble.h"
 #include "dsp/OrvanthVoice.h"
+#include "dsp/Phaser.h"
+#include "dsp/ShimmerLayer.h"
 #include "dsp/SympathyBus.h"
+#include "dsp/TapeAge.h"
+#include "dsp/TapeAgeV2.h"
 #include "dsp/TunedComb.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -34,14 +41,14 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
-    int getNumPrograms() override { return 1; }
+    int getNumPrograms() override;
     int getCurrentProgram() override { return currentProgram.load (std::memory_order_relaxed); }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -60,6 +67,25 @@ public:
     const orvanth::TunedComb& getString (int k) const noexcept { return combs[(size_t) k]; }
     float getStringGain (int k) const noexcept { return stringGains[(size_t) k]; }
     const juce::AudioBuffer<float>& getDryMix() const noexcept { return dryBuffer; }
+
+    /** The effect scene as the last block left it; for diagnostics and tests. */
+    struct SceneSnapshot
+    {
+        float effect = 0.0f;     // smoothed "Effect"
+        float modWheel = 0.0f;   // the scene's own smoothed mod wheel
+        float mute = 0.0f;       // smoothed "No Verb"
+        float outputGain = 0.0f; // the gain the block ramped towards
+        float wetLevel = 0.0f;   // reverb wet level handed on
+        orvanth::SceneSettings settings;
+        orvanth::SceneRunFlags flags;
+    };
+    SceneSnapshot getSceneSnapshot() const noexcept
+    {
+        return {sceneEffect, sceneModWheel, muteValue, outputGain, reverbWetLevel, scene, runFlags};
+    }
+    const orvanth::LegacyEnsemble& getLegacyEnsemble() const noexcept { return legacyEnsemble; }
+    const orvanth::EnsembleChorusV3& getModernEnsemble() const noexcept { return ensemble; }
+    const orvanth::Phaser& getPhaser() const noexcept { return phaser; }
 
     juce::AudioProcessorValueTreeState apvts;
 
@@ -103,11 +129,25 @@ private:
 
     juce::Synthesiser synth;
     orvanth::SympathyBus sympathyBus;
+    orvanth::LegacyEnsemble legacyEnsemble;
+    orvanth::EnsembleChorusV3 ensemble;
+    orvanth::Phaser phaser;
+    orvanth::TapeAge tapeAge;
+    orvanth::TapeAgeV2 tapeAgeV2;
+    orvanth::ShimmerLayer shimmer;
     orvanth::FinishingStage finishing;
 
     // Scene state.
+    float sceneEffect = 0.79f; // smoothed "Effect", 0..1; starts at the parameter's default
+    float tremoloPhase = 0.0f; // cycles
+    float panPhase = 0.0f;     // cycles
+    float tiltLowLeft = 0.0f;
+    float tiltLowRight = 0.0f;
+    float sceneEffectWeight = 0.0f; // per sample
     float modWheelTarget = 0.0f;
+    float sceneModWheel = 0.0f; // the scene's own, faster copy of the wheel
     float modWheelSmoothed = 0.0f;
+    float sceneModWheelWeight = 0.0f; // per sample
 
     std::array<orvanth::OrvanthVoice*, kNumVoices> voices{};
     /** Channel 0 of each active voice's buffer this block, null for idle voices. */
@@ -124,6 +164,9 @@ private:
     float peakReleaseWeight = 0.0f, polyState = 0.0f, polyUpWeight = 0.0f, polyDownWeight = 0.0f;
     std::atomic<int> currentProgram{0};
     std::atomic<int> programChangeCounter{0};
+    float muteValue = 0.0f;  // smoothed "No Verb", 0..1
+    float muteWeight = 0.0f; // per sample
+    float outputGain = 1.0f; // reached at the end of the last block
     float sendState = 0.0f, sendWeight = 0.0f;
 
     juce::AudioBuffer<float> voiceMixBuffer;
@@ -131,6 +174,11 @@ private:
     juce::AudioBuffer<float> outBuffer;
     std::array<float, kNumVoices> panLeft{};
     std::array<float, kNumVoices> panRight{};
+
+    // This block's scene, handed from the scene step to the stages after it.
+    orvanth::SceneSettings scene;
+    orvanth::SceneRunFlags runFlags;
+    float reverbWetLevel = 0.0f; // (1 - mute) * reverb amount, for the reverb
 
     double currentSampleRate = 44100.0;
     int preparedBlockSize = 0;

@@ -32,11 +32,16 @@ inline void report (const char* scenario, double sampleRate, bool eco, double rt
 
 // Scenario groups, each in its own file.
 void runProcessorBenchmarks();
+void runEnsembleBenchmarks();
 void runFinishingBenchmarks();
 void runStringsBenchmarks();
 void runGlowBenchmarks();
+void runVoiceBenchmarks();
 } // namespace orvbench
 
 /** Prints the cost of one reverb room (feedback delay network) per sample and its real-time
     factor at common sample rates. */
 void runRoomBenchmarks();
+
+/** Prints each reverb preset's processing time per second of audio. */
+void runReverbPresetBenchmarks();

@@ -6,9 +6,12 @@ int main()
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
     orvbench::runProcessorBenchmarks();
+    orvbench::runEnsembleBenchmarks();
     orvbench::runFinishingBenchmarks();
     runRoomBenchmarks();
     orvbench::runStringsBenchmarks();
     orvbench::runGlowBenchmarks();
+    orvbench::runVoiceBenchmarks();
+    runReverbPresetBenchmarks();
     return 0;
 }

@@ -21,31 +21,27 @@ constexpr float kLevelScale = 0.15f;
 constexpr float kLegacyDecay = 0.2f; // s
 constexpr float kLegacySustain = 0.85f;
 
-constexpr double kCouplingSmoothing = 0.25; // s
-constexpr double kBendSmoothing = 0.015;    // s
+constexpr double kStopSmoothing = 0.04;   // s; stop levels step with half the block length, so 80 ms
+constexpr double kFormSmoothing = 0.05;   // s
+constexpr double kDecimatorCutoff = 0.44; // of the output sample rate
 
-/** Two-sample polynomial correction of a unit step at phase 0 (band-limits a saw). */
-inline float polyBlep (float t, float dt) noexcept
-{
-    if (t < dt)
-    {
-        t /= dt;
-        return t + t - t * t - 1.0f;
-    }
-    if (t > 1.0f - dt)
-    {
-        t = (t - 1.0f) / dt;
-        return t * t + t + t + 1.0f;
-    }
-    return 0.0f;
-}
+constexpr float kTwoPi = juce::MathConstants<float>::twoPi;
 
-/** Wraps a phase into [0, 1) whatever its size. */
-inline float wrapPhase (float p) noexcept
+/** Per-preparation variation: how fast each drift wanders, lowest rate and span in Hz. */
+struct DriftRange
 {
-    p -= std::floor (p);
-    return p >= 1.0f ? 0.0f : p;
-}
+    float lowHz;
+    float spanHz;
+};
+constexpr DriftRange kDriftRanges[3] = {{0.08f, 0.14f}, {0.05f, 0.12f}, {0.06f, 0.10f}};
+
+/** One main oscillator always flat, one near the centre, one always sharp (units of the spread). */
+struct DetuneRange
+{
+    float low;
+    float span;
+};
+constexpr DetuneRange kDetuneRanges[3] = {{-1.0f, 0.38f}, {-0.22f, 0.44f}, {0.62f, 0.38f}};
 } // namespace
 
 OrvanthVoice::OrvanthVoice (int index, SympathyBus& sympathyBus, const VoiceParams& voiceParams)
@@ -59,10 +55,59 @@ OrvanthVoice::OrvanthVoice (int index, SympathyBus& sympathyBus, const VoicePara
 
 void OrvanthVoice::prepare (double newSampleRate, int maxBlockSize)
 {
+    auto& r = threadRandom();
+    const int block = std::max (maxBlockSize, 1);
+
     sampleRate = newSampleRate;
-    voiceBuffer.setSize (1, std::max (maxBlockSize, 1));
+    stopCoef = (float) (1.0 - std::exp (-1.0 / (kStopSmoothing * newSampleRate)));
+
+    voiceBuffer.setSize (1, block);
     voiceBuffer.clear();
+
     adsr.setSampleRate (newSampleRate);
+
+    toneFilter.prepare ({newSampleRate, (juce::uint32) block, 1});
+    toneFilter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+
+    bodyFactor = 0.94f + 0.12f * r.nextFloat();
+    formants.prepare (newSampleRate, block, bodyFactor);
+
+    rate2x = 2.0 * newSampleRate;
+    rate4x = 4.0 * newSampleRate;
+    designDecimators();
+
+    formCoef = (float) (1.0 - std::exp (-1.0 / (kFormSmoothing * newSampleRate)));
+    formSmoothed = formParameter();
+
+    for (int k = 0; k < 3; ++k)
+    {
+        drift[k].rate =
+            kTwoPi * (kDriftRanges[k].lowHz + kDriftRanges[k].spanHz * r.nextFloat()) / (float) newSampleRate;
+        drift[k].phase = kTwoPi * r.nextFloat();
+    }
+
+    for (int k = 0; k < 3; ++k)
+        detuneOffsets[k] = kDetuneRanges[k].low + kDetuneRanges[k].span * r.nextFloat();
+
+    const bool legacy = legacyOn();
+    profile = lookupProfile (formSmoothed, legacy);
+    updateToneFilter (legacy);
+}
+
+void OrvanthVoice::designDecimators()
+{
+    const auto cutoff = (float) (kDecimatorCutoff * sampleRate);
+    decimator2x.design (cutoff, rate2x);
+    decimator4x.design (cutoff, rate4x);
+}
+
+void OrvanthVoice::clearFilterStates() noexcept
+{
+    drivePrev = 0.0;
+    toneFilter.reset();
+    formants.reset();
+    decimator2x.reset();
+    decimator4x.reset();
 }
 
 bool OrvanthVoice::canPlaySound (juce::SynthesiserSound* sound)
@@ -95,21 +140,38 @@ void OrvanthVoice::beginNote (int note, float velocity)
     noteFrequency = (float) (440.0 * std::pow (2.0, (note - 69) / 12.0));
     level = (kLevelBase + kLevelVelocity * velocity) * kLevelScale;
 
+    clearFilterStates();
+
     for (auto& osc : mainOsc)
         osc.phase = r.nextFloat();
+    subOsc.phase = r.nextFloat();
+    for (auto* pair : {osc16, osc4})
+        for (int k = 0; k < 2; ++k)
+            pair[k].phase = random.nextFloat();
 
     level *= 0.94f + 0.12f * r.nextFloat();
+    vibratoRate = kTwoPi * (4.6f + 1.8f * r.nextFloat()) / (float) sampleRate;
+    vibratoDepth = 3.5f + 6.5f * r.nextFloat();
+    vibratoDelay = 0.35f + 0.6f * r.nextFloat();
+    detuneScale = 0.85f + 0.33f * r.nextFloat();
+    cutoffScale = 0.9f + 0.2f * r.nextFloat();
+    vibratoPhase = kTwoPi * r.nextFloat();
 
     noteTime = 0.0f;
+    // A new note starts at the current timbre instead of gliding from the last one.
+    formSmoothed = formParameter();
     jiDetune = 0.0f;
     bendCents = bendTargetCents;
-    pitchFactor = std::pow (2.0f, bendCents / 1200.0f);
+
+    const bool legacy = legacyOn();
+    profile = lookupProfile (formSmoothed, legacy);
+    updateToneFilter (legacy);
     updateOscFrequencies();
 
     const float attackSeconds = readParam (params.attack, kDefaultAttack) * (0.88f + 0.24f * r.nextFloat());
     const float releaseSeconds = readParam (params.release, kDefaultRelease);
 
-    if (legacyOn())
+    if (legacy)
     {
         useModernEnvelope = false;
         adsr.reset();
@@ -222,64 +284,4 @@ bool OrvanthVoice::envelopeIdle() const noexcept { return useModernEnvelope ? en
 
 float OrvanthVoice::nextEnvelopeValue() noexcept { return useModernEnvelope ? env.next() : adsr.getNextSample(); }
 
-void OrvanthVoice::updatePitch (int numSamples)
-{
-    noteTime += (float) numSamples / (float) sampleRate;
-
-    float cents = 0.0f;
-    if (!legacyOn())
-    {
-        const auto n = (double) numSamples;
-        const auto g = (float) (1.0 - std::exp (-n / (kCouplingSmoothing * sampleRate)));
-        jiDetune += g * (jiDetuneTarget - jiDetune);
-        detuneScaleSmoothed += g * (detuneScaleTarget - detuneScaleSmoothed);
-        bendTargetCents = bend * bendRangeCents();
-        bendCents += (float) (1.0 - std::exp (-n / (kBendSmoothing * sampleRate))) * (bendTargetCents - bendCents);
-        cents = jiDetune + bendCents;
-    }
-
-    pitchFactor = std::pow (2.0f, cents / 1200.0f);
-}
-
-void OrvanthVoice::updateOscFrequencies() noexcept
-{
-    const auto f = (double) noteFrequency * (double) pitchFactor;
-    mainOsc[0].increment = (float) (f / sampleRate);
-}
-
-float OrvanthVoice::renderOscillators() noexcept
-{
-    auto& osc = mainOsc[0];
-    const float dt = std::min (osc.increment, 0.5f);
-    const float y = 2.0f * osc.phase - 1.0f - polyBlep (osc.phase, dt);
-    osc.phase = wrapPhase (osc.phase + osc.increment);
-    return y;
-}
-
-void OrvanthVoice::renderVoice (int startSample, int numSamples)
-{
-    if (envelopeIdle() || numSamples <= 0)
-        return;
-
-    auto* out = voiceBuffer.getWritePointer (0);
-
-    updatePitch (numSamples);
-    updateOscFrequencies();
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float e = nextEnvelopeValue();
-
-        if (fadeRemaining > 0)
-        {
-            e *= (float) fadeRemaining / (float) fadeLength;
-            --fadeRemaining;
-        }
-
-        out[startSample + i] = e * renderOscillators() * level;
-    }
-
-    if (envelopeIdle() && fadeRemaining == 0)
-        clearCurrentNote();
-}
 } // namespace orvanth

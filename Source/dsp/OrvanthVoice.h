@@ -1,18 +1,23 @@
 #pragma once
 
+#include "dsp/BlepOscillator.h"
+#include "dsp/DecimatorChain.h"
+#include "dsp/FormantBank.h"
 #include "dsp/ModernEnvelope.h"
 #include "dsp/SympathyBus.h"
+#include "dsp/TimbreProfile.h"
 #include "dsp/VoiceParams.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 namespace orvanth
 {
-/** One oscillator: phase in cycles [0, 1) and increment in cycles per (oversampled) sample. */
-struct OscState
+/** A slow sine that wanders one of pitch, tone cutoff or level. */
+struct DriftLfo
 {
-    float phase = 0.0f;
-    float increment = 0.0f;
+    float phase = 0.0f; // radians
+    float rate = 0.0f;  // radians per output sample
 };
 
 /** One synthesiser voice. It renders into its own one-channel buffer and leaves the
@@ -60,18 +65,53 @@ public:
     float currentBendCents() const noexcept { return bendCents; }
     float currentPitchFactor() const noexcept { return pitchFactor; }
     int renderingNote() const noexcept { return noteNumber; }
+    float smoothedForm() const noexcept { return formSmoothed; }
+    const TimbreProfile& currentProfile() const noexcept { return profile; }
+    float formantBodyFactor() const noexcept { return bodyFactor; }
+
+    /** Reseeds the voice's own generator (the stop oscillators' start phases), so
+        offline renders and tests can be repeated exactly. */
+    void seedStopPhases (juce::int64 seed) noexcept { random.setSeed (seed); }
 
 private:
+    /** Everything that stays fixed while one range of samples renders. */
+    struct RangeSettings
+    {
+        WaveShape shape;
+        float subLevel = 0.0f;
+        bool bandLimitedSub = true;
+        int oversampling = 4; // K sub-samples per output sample
+        bool stopsActive = false;
+        float stopNormaliser = 1.0f;
+        bool driveActive = false;
+        bool legacyDrive = false;
+        float driveScale = 1.0f;
+        DecimatorChain* decimator = nullptr;
+        bool toneActive = false;
+        bool formantsActive = false;
+        float formantAmount = 0.0f;
+        float gain = 0.0f;
+    };
+
     void beginNote (int note, float velocity);
     void renderVoice (int startSample, int numSamples);
-    void updatePitch (int numSamples);
+    RangeSettings updateForRange (int numSamples);
     void updateOscFrequencies() noexcept;
+    void updateToneFilter (bool legacy) noexcept;
+    float oscillatorSum (const RangeSettings&) noexcept;
+    void designDecimators();
+    void clearFilterStates() noexcept;
     bool envelopeIdle() const noexcept;
     float nextEnvelopeValue() noexcept;
     void releaseEnvelope() noexcept;
-    float renderOscillators() noexcept;
 
+    float formParameter() const noexcept
+    {
+        const float v = readParam (params.form, 0.0f);
+        return std::isfinite (v) ? v : 0.0f; // a broken value must not stick in the smoother
+    }
     bool legacyOn() const noexcept { return readFlag (params.legacy); }
+    bool ecoOn() const noexcept { return readFlag (params.eco); }
 
     static constexpr double kStealFadeSeconds = 0.004;
     static constexpr float kHardStopThreshold = 0.001f;
@@ -81,6 +121,21 @@ private:
     VoiceParams params;
 
     OscState mainOsc[3];
+    OscState osc16[2];
+    OscState osc4[2];
+    float stopCoef = 0.01f;
+    float stop16Level = 0.0f;
+    float stop4Level = 0.0f;
+    OscState subOsc;
+    double drivePrev = 0.0;
+    float detuneOffsets[3] = {-1.0f, 0.0f, 1.0f};
+    juce::dsp::StateVariableTPTFilter<float> toneFilter;
+    FormantBank formants;
+    float bodyFactor = 1.0f;
+    double rate2x = 88200.0;
+    DecimatorChain decimator2x;
+    double rate4x = 176400.0;
+    DecimatorChain decimator4x;
 
     juce::ADSR adsr;
     ModernEnvelope env;
@@ -96,6 +151,16 @@ private:
     double sampleRate = 44100.0;
     float level = 0.0f;
     int noteNumber = -1;
+    float formSmoothed = 0.0f;
+    float formCoef = 0.0f;
+    TimbreProfile profile;
+    DriftLfo drift[3]; // pitch, tone cutoff, level
+    float vibratoPhase = 0.0f;
+    float vibratoRate = 0.0f;
+    float vibratoDepth = 0.0f;
+    float vibratoDelay = 0.5f;
+    float detuneScale = 1.0f;
+    float cutoffScale = 1.0f;
     float bend = 0.0f;
     float bendTargetCents = 0.0f;
     float bendCents = 0.0f;
@@ -104,6 +169,8 @@ private:
     juce::Random random;
     float jiDetune = 0.0f;
     float detuneScaleSmoothed = 1.0f;
+    float cutoffDrift = 1.0f;
+    float levelDrift = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanthVoice)
 };

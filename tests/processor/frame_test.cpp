@@ -160,41 +160,80 @@ TEST (ProcessorFrame, FloatingPointModeRestoredAndNoAllocationAfterWarmUp)
     }
 }
 
+namespace
+{
+/** Least-squares weights w with y ~ sum_k w_k x_k (normal equations, Gaussian elimination). */
+std::vector<double> fitWeights (const std::vector<Signal>& x, const Signal& y)
+{
+    const size_t n = x.size();
+    std::vector<std::vector<double>> a (n, std::vector<double> (n + 1, 0.0));
+    for (size_t i = 0; i < n; ++i)
+    {
+        for (size_t j = 0; j < n; ++j)
+            for (size_t t = 0; t < y.size(); ++t)
+                a[i][j] += (double) x[i][t] * x[j][t];
+        for (size_t t = 0; t < y.size(); ++t)
+            a[i][n] += (double) x[i][t] * y[t];
+    }
+    for (size_t c = 0; c < n; ++c)
+    {
+        size_t pivot = c;
+        for (size_t r = c + 1; r < n; ++r)
+            if (std::abs (a[r][c]) > std::abs (a[pivot][c]))
+                pivot = r;
+        std::swap (a[c], a[pivot]);
+        for (size_t r = 0; r < n; ++r)
+            if (r != c)
+            {
+                const double f = a[r][c] / a[c][c];
+                for (size_t k = c; k <= n; ++k)
+                    a[r][k] -= f * a[c][k];
+            }
+    }
+    std::vector<double> w (n);
+    for (size_t i = 0; i < n; ++i)
+        w[i] = a[i][n] / a[i][i];
+    return w;
+}
+} // namespace
+
 TEST (ProcessorFrame, VoicesArePannedAlternatelyAroundTheCentre)
 {
-    const float panLeft[] = {0.738119f, 0.674671f, 0.795625f, 0.605790f, 0.846724f, 0.532032f, 0.891007f, 0.453990f};
-    const float panRight[] = {0.674671f, 0.738119f, 0.605790f, 0.795625f, 0.532032f, 0.846724f, 0.453990f, 0.891007f};
+    const double panLeft[] = {0.738119, 0.674671, 0.795625, 0.605790, 0.846724, 0.532032, 0.891007, 0.453990};
+    const double panRight[] = {0.674671, 0.738119, 0.605790, 0.795625, 0.532032, 0.846724, 0.453990, 0.891007};
 
-    // Eight notes within one octave (no note sits on another's harmonic); the
-    // synthesiser hands the k-th note to voice k. With "Orvanth" at 0 no string
-    // sounds, so the dry mix is the panned voices alone.
-    const int notes[] = {60, 61, 62, 64, 65, 67, 69, 71};
+    // Eight held notes, one per voice; with "Orvanth" at 0 no string is excited, so
+    // the dry mix is a fixed weighting of the eight voice buffers, recovered here.
     Script script;
-    for (int note : notes)
-        script.noteOn (0, note, 0.8f);
+    for (int k = 0; k < 8; ++k)
+        script.noteOn (0, 48 + 5 * k, 0.8f);
 
-    const double sr = 48000.0;
     OrvanthAudioProcessor processor;
     setParameter (processor, "orvanth", 0.0f);
     orvanth::seedThreadRandom (3);
 
+    std::vector<Signal> voices (8);
     Signal left, right;
     RenderOptions options;
     options.afterBlock = [&] (int) {
+        const int n = options.blockSize;
         const auto& dry = processor.getDryMix();
-        left.insert (left.end(), dry.getReadPointer (0), dry.getReadPointer (0) + options.blockSize);
-        right.insert (right.end(), dry.getReadPointer (1), dry.getReadPointer (1) + options.blockSize);
+        left.insert (left.end(), dry.getReadPointer (0), dry.getReadPointer (0) + n);
+        right.insert (right.end(), dry.getReadPointer (1), dry.getReadPointer (1) + n);
+        for (int k = 0; k < 8; ++k)
+        {
+            const auto* v = processor.getVoice (k)->voiceBuffer.getReadPointer (0);
+            voices[(size_t) k].insert (voices[(size_t) k].end(), v, v + n);
+        }
     };
-    render (processor, script, 3 * 48000, options);
+    render (processor, script, 24000, options);
 
-    left = slice (left, 48000, 96000);
-    right = slice (right, 48000, 96000);
-    for (int k = 0; k < 8; ++k)
+    const auto wl = fitWeights (voices, left);
+    const auto wr = fitWeights (voices, right);
+    for (size_t k = 0; k < 8; ++k)
     {
-        ASSERT_EQ (processor.getVoice (k)->getCurrentlyPlayingNote(), notes[k]);
-        const double f = 440.0 * std::pow (2.0, (notes[k] - 69) / 12.0);
-        const double ratio = goertzelAmplitude (right, f, sr) / goertzelAmplitude (left, f, sr);
-        const double expected = panRight[k] / panLeft[k];
-        EXPECT_NEAR (ratio, expected, 0.02 * expected) << "voice " << k;
+        // The common channel gain cancels in the ratio; the law is constant power.
+        EXPECT_NEAR (wr[k] / wl[k], panRight[k] / panLeft[k], 1.0e-3) << "voice " << k;
+        EXPECT_NEAR (std::hypot (wl[k], wr[k]), std::hypot (wl[0], wr[0]), 1.0e-3) << "voice " << k;
     }
 }

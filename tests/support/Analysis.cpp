@@ -168,6 +168,26 @@ double peakFrequency (const Signal& x, double sampleRate, double loHz, double hi
     return ((double) best + offset) * binHz;
 }
 
+double spectralCentroid (const Signal& x, double sampleRate, double loHz, double hiHz)
+{
+    int order = 16;
+    while ((1u << order) < x.size() * 2 && order < 22)
+        ++order;
+    const auto power = powerSpectrum (x, order);
+    const double binHz = sampleRate / (double) (1 << order);
+    double sum = 0.0, weighted = 0.0;
+    for (std::size_t i = 0; i < power.size(); ++i)
+    {
+        const double f = (double) i * binHz;
+        if (f >= loHz && f <= hiHz)
+        {
+            sum += power[i];
+            weighted += power[i] * f;
+        }
+    }
+    return sum > 0.0 ? weighted / sum : 0.0;
+}
+
 double zeroCrossingPitch (const Signal& x, double sampleRate)
 {
     double first = -1.0, last = -1.0;

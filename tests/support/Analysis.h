@@ -35,6 +35,10 @@ std::vector<double> powerSpectrum (const Signal& x, int fftOrder);
 /** Frequency of the strongest spectral peak between lo and hi Hz, refined by
     parabolic interpolation of the log magnitude; zero-pads to at least 2^fftOrder. */
 double peakFrequency (const Signal& x, double sampleRate, double loHz = 20.0, double hiHz = 20000.0, int fftOrder = 18);
+/** Power-weighted mean frequency of the Hann-windowed spectrum between lo and hi Hz.
+    For a few close detuned partials (unresolved, beating) it gives their mean frequency
+    where a peak pick would lock onto whichever one is strongest in the window. */
+double spectralCentroid (const Signal& x, double sampleRate, double loHz, double hiHz);
 /** Fundamental estimate from the mean period between rising zero crossings. */
 double zeroCrossingPitch (const Signal& x, double sampleRate);
 /** Difference in cents between two frequencies (f relative to reference). */

@@ -36,6 +36,7 @@ struct VoiceRig
     void start (int note, float velocity = 0.8f, int wheel = 8192)
     {
         orvanth::seedThreadRandom (seed);
+        voice.seedStopPhases (seed);
         voice.startNote (note, velocity, sound.get(), wheel);
     }
 
@@ -58,6 +59,17 @@ struct VoiceRig
     /** Renders one block of exactly n samples (n <= blockSize). */
     Signal renderBlock (int n) { return render (n); }
 };
+
+/** Equal-tempered frequency of a MIDI note. */
+inline double noteHz (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
+
+/** Energy within a relative band around a frequency (0.85 .. 1.15 of it by default). */
+inline double energyAround (const Signal& x, double sampleRate, double frequency, double halfWidth = 0.15)
+{
+    return bandEnergy (x, frequency * (1.0 - halfWidth), frequency * (1.0 + halfWidth), sampleRate);
+}
+
+inline double powerDb (double ratio) { return 10.0 * std::log10 (std::max (ratio, 1.0e-30)); }
 
 /** Peak magnitude over consecutive windows: the envelope of a saw-like signal. */
 inline std::vector<double> windowedPeak (const Signal& x, std::size_t window)

@@ -8,16 +8,35 @@ namespace
 {
 constexpr std::size_t kWindow = 48; // 1 ms at 48 kHz
 
+/** The level envelope alone: windowed peaks of a render divided by those of the same
+    seeded note with a 1 ms attack, which has the same oscillators and beating. */
+std::vector<double> relativeEnvelope (const VoiceRig& settings, int note, int samples)
+{
+    auto run = [&] (float attack)
+    {
+        VoiceRig rig (settings.sampleRate, settings.blockSize, settings.seed);
+        rig.legacy = settings.legacy.load();
+        rig.attack = attack;
+        rig.start (note, 1.0f);
+        return windowedPeak (rig.render (samples), kWindow);
+    };
+    const auto shaped = run (settings.attack.load());
+    const auto reference = run (0.001f);
+    std::vector<double> ratio (shaped.size());
+    for (size_t i = 0; i < ratio.size(); ++i)
+        ratio[i] = reference[i] > 0.0 ? shaped[i] / reference[i] : 0.0;
+    return ratio;
+}
+
 /** Seconds from note start to the envelope's peak, seen in the rendered level. */
 double attackPeakSeconds (float attackSeconds, bool legacy, juce::int64 seed)
 {
-    VoiceRig rig (48000.0, 256, seed);
-    rig.attack = attackSeconds;
-    rig.legacy = legacy ? 1.0f : 0.0f;
-    rig.start (93, 1.0f); // short period: every 1 ms window holds a whole cycle
-    const auto out = rig.render ((int) (rig.sampleRate * (attackSeconds * 1.4 + 0.2)));
-    const auto env = windowedPeak (out, kWindow);
-    return ((double) argMax (env) + 0.5) * (double) kWindow / rig.sampleRate;
+    VoiceRig settings (48000.0, 256, seed);
+    settings.attack = attackSeconds;
+    settings.legacy = legacy ? 1.0f : 0.0f;
+    // Short period: every 1 ms window holds a whole cycle.
+    const auto env = relativeEnvelope (settings, 93, (int) (settings.sampleRate * (attackSeconds * 1.4 + 0.2)));
+    return ((double) argMax (env) + 0.5) * (double) kWindow / settings.sampleRate;
 }
 } // namespace
 
@@ -28,13 +47,14 @@ TEST (VoiceEnvelope, AttackTimeScalesWithTheParameterAndItsVariation)
         for (juce::int64 seed : {1, 2, 3})
         {
             SCOPED_TRACE (legacy ? "legacy" : "modern");
-            const double a = attackPeakSeconds (0.2f, legacy, seed);
-            const double b = attackPeakSeconds (0.4f, legacy, seed);
+            // Both past the legacy reference's 0.2 s decay, so the ratio peaks at the attack.
+            const double a = attackPeakSeconds (0.3f, legacy, seed);
+            const double b = attackPeakSeconds (0.6f, legacy, seed);
             // Same seed, same per-note variation: doubling the attack doubles the time.
             EXPECT_NEAR (b / a, 2.0, 0.03);
             // The variation keeps it within 0.88..1.12 of the set time.
-            EXPECT_GE (a, 0.2 * 0.88 - 0.002);
-            EXPECT_LE (a, 0.2 * 1.12 + 0.002);
+            EXPECT_GE (a, 0.3 * 0.88 - 0.002);
+            EXPECT_LE (a, 0.3 * 1.12 + 0.002);
         }
     }
 }
@@ -66,20 +86,25 @@ TEST (VoiceEnvelope, ModernEnvelopeStagesAndReleaseEnd)
 
 TEST (VoiceEnvelope, LegacyNotesUseTheLinearAdsr)
 {
-    VoiceRig rig (48000.0, 64);
-    rig.legacy = 1.0f;
-    rig.attack = 0.01f;
-    rig.release = 0.3f;
-    rig.start (93, 0.8f);
-    EXPECT_FALSE (rig.voice.usesModernEnvelope());
-    rig.render (24000);
-    const double held = peak (rig.render (4800));
+    // The same seeded note held and released: their ratio is the release alone.
+    VoiceRig held (48000.0, 64), released (48000.0, 64);
+    for (auto* rig : {&held, &released})
+    {
+        rig->legacy = 1.0f;
+        rig->attack = 0.01f;
+        rig->release = 0.3f;
+        rig->start (93, 0.8f);
+        rig->render (24000);
+    }
+    EXPECT_FALSE (released.voice.usesModernEnvelope());
 
-    rig.voice.stopNote (0.0f, true);
-    const auto tail = rig.render (24000);
+    released.voice.stopNote (0.0f, true);
+    const auto tail = released.render (24000);
+    const auto reference = held.render (24000);
     const auto env = windowedPeak (tail, kWindow);
+    const auto ref = windowedPeak (reference, kWindow);
     // Linear release: half way down at half the release time, silent after it.
-    EXPECT_NEAR (env[(size_t) (0.15 * 1000)] / held, 0.5, 0.06);
+    EXPECT_NEAR (env[150] / ref[150], 0.5, 0.06);
     EXPECT_EQ (peak (slice (tail, (size_t) (0.31 * 48000), 4800)), 0.0);
 }
 

@@ -19,23 +19,37 @@ TEST (VoicePitch, BendRangeTable)
     EXPECT_FLOAT_EQ (bare.bendRangeCents(), 200.0f);
 }
 
+namespace
+{
+/** Mean frequency of note 57's fundamental region (within 15 % of the nominal bent pitch)
+    over two seconds. Seeded: two calls differ only by what the wheel does. */
+double bentPitch (int bendIndex, int wheel, float legacy = 0.0f)
+{
+    const double semis[] = {1, 2, 3, 5, 7, 12};
+    const double nominal = 220.0 * std::pow (2.0, (wheel - 8192) / 8192.0 * semis[bendIndex] / 12.0);
+    VoiceRig rig (48000.0, 256);
+    rig.bendrange = (float) bendIndex;
+    rig.legacy = legacy;
+    rig.attack = 0.005f;
+    rig.start (57, 0.8f, wheel);
+    const auto out = slice (rig.render (100800), 4800, 96000);
+    return spectralCentroid (out, 48000.0, nominal * 0.85, nominal * 1.15);
+}
+} // namespace
+
 TEST (VoicePitch, FullBendMovesThePitchByTheRange)
 {
     const float semis[] = {1, 2, 3, 5, 7, 12};
+    const double centred = bentPitch (1, 8192);
+    EXPECT_NEAR (cents (centred, 220.0), 0.0, 10.0);
+
     for (int index = 0; index < 6; ++index)
     {
         for (int wheel : {0, 16383})
         {
             SCOPED_TRACE (testing::Message() << "range " << semis[index] << " wheel " << wheel);
-            VoiceRig rig (48000.0, 256);
-            rig.bendrange = (float) index;
-            rig.attack = 0.005f;
-            rig.start (57, 0.8f, wheel);
-            // Before the vibrato can start.
-            const auto out = slice (rig.render (14400), 2400, 12000);
             const double bend = (wheel - 8192) / 8192.0 * semis[index] * 100.0;
-            const double expected = 220.0 * std::pow (2.0, bend / 1200.0);
-            EXPECT_NEAR (cents (peakFrequency (out, 48000.0, 50.0, 2000.0), expected), 0.0, 3.0);
+            EXPECT_NEAR (cents (bentPitch (index, wheel), centred), bend, 3.0);
         }
     }
 }
@@ -59,11 +73,8 @@ TEST (VoicePitch, WheelPositionsMapToBend)
 
 TEST (VoicePitch, LegacyNotesIgnoreTheBend)
 {
-    VoiceRig rig;
-    rig.legacy = 1.0f;
-    rig.start (57, 0.8f, 16383);
-    const auto out = slice (rig.render (14400), 2400, 12000);
-    EXPECT_NEAR (cents (peakFrequency (out, 48000.0, 50.0, 2000.0), 220.0), 0.0, 3.0);
+    EXPECT_NEAR (cents (bentPitch (1, 16383, 1.0f), bentPitch (1, 8192, 1.0f)), 0.0, 0.5);
+    EXPECT_NEAR (cents (bentPitch (1, 0, 1.0f), bentPitch (1, 8192, 1.0f)), 0.0, 0.5);
 }
 
 TEST (VoicePitch, BendGlidesWithFifteenMillisecondTimeConstant)

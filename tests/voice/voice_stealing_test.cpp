@@ -16,7 +16,9 @@ TEST (VoiceStealing, HardStopFadesOverFourMillisecondsThenStartsThePendingNote)
         VoiceRig plain (sr, 4096, 5);
         plain.start (60);
         plain.render (4096 * 2);
-        const auto reference = plain.render (4096);
+        // Rendered as one range of the fade's length, as the stolen voice renders it:
+        // pitch and timbre modulation step once per rendered range.
+        const auto reference = plain.render (fade);
 
         VoiceRig stolen (sr, 4096, 5);
         stolen.start (60);

@@ -1,0 +1,338 @@
+#include "rooms/NetworkGraph.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Morrowhall
+{
+namespace
+{
+constexpr float kTwoPi = 6.28318530717958647f;
+constexpr float kQuarterPi = 1.5707964f * 0.5f; // pan angle per unit: -1 -> 0, +1 -> pi/2
+constexpr float kInvSqrt2 = 0.70710677f;
+
+constexpr double kWidthSmoothingSeconds = 0.02;
+constexpr double kSideHighPassHz = 150.0;
+constexpr float kWidthRange = 0.35f;       // width 1.35 widens fully
+constexpr float kWidthSilence = 1.0e-6f;   // widening below this is off
+constexpr float kLowPassSkipHz = 19900.0f; // at or above: no low-pass
+constexpr float kHighPassSkipHz = 21.0f;   // at or below: no high-pass
+
+constexpr float kMinScale = 0.1f;
+constexpr float kMaxScale = 4.0f;
+constexpr float kMinBrightness = 0.1f;
+constexpr float kMaxBrightness = 2.0f;
+constexpr float kMaxMorph = 1.0f;
+
+float limitTo (float value, float lo, float hi) noexcept { return std::max (lo, std::min (hi, value)); }
+} // namespace
+
+NetworkGraph::NetworkGraph()
+{
+    // Full capacity up front: adding rooms and pipes never moves a connection.
+    rooms.reserve (kMaxRooms);
+    pipes.reserve (kMaxPipes);
+    connections.reserve (kMaxPipes);
+    processingOrder.reserve (kMaxRooms);
+}
+
+NetworkGraph::~NetworkGraph() = default;
+
+void NetworkGraph::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    widthSmoothing = static_cast<float> (1.0 - std::exp (-1.0 / (kWidthSmoothingSeconds * newSampleRate)));
+    sideHighPassCoefficient =
+        static_cast<float> (std::exp (-2.0 * 3.14159265358979323846 * kSideHighPassHz / newSampleRate));
+    widthAmount = 0.0f;
+    sideInputPrevious = sideStage1 = sideStage1Previous = sideStage2 = 0.0f;
+    preDelayLine.prepare (newSampleRate, kPreDelaySeconds);
+}
+
+void NetworkGraph::clear() noexcept
+{
+    widthAmount = 0.0f;
+    sideInputPrevious = sideStage1 = sideStage1Previous = sideStage2 = 0.0f;
+    for (auto& room : rooms)
+        room->network.clear();
+    for (auto& pipe : pipes)
+        pipe->clear();
+    preDelayLine.clear();
+}
+
+int NetworkGraph::addRoom()
+{
+    if (rooms.size() >= kMaxRooms)
+        return -1;
+
+    const int id = nextRoomId++;
+    rooms.push_back (std::make_unique<Room> (id));
+    auto& room = *rooms.back();
+    room.sampleRate = sampleRate;
+    room.network.prepare (sampleRate);
+    room.applyToNetwork();
+    updateProcessingOrder();
+    return id;
+}
+
+int NetworkGraph::addPipe (int fromRoom, int toRoom)
+{
+    if (pipes.size() >= kMaxPipes || findRoom (fromRoom) == nullptr || findRoom (toRoom) == nullptr)
+        return -1;
+
+    const int id = nextPipeId++;
+    pipes.push_back (std::make_unique<Pipe>());
+    auto& pipe = *pipes.back();
+    pipe.id = id;
+    pipe.prepare (sampleRate);
+    pipe.fromRoom = fromRoom;
+    pipe.toRoom = toRoom;
+
+    Connection connection;
+    connection.pipeId = id;
+    connection.fromRoom = fromRoom;
+    connection.toRoom = toRoom;
+    connections.push_back (connection);
+
+    updateProcessingOrder();
+    return id;
+}
+
+void NetworkGraph::removeAllRoomsAndPipes() noexcept
+{
+    // The nodes point into what is destroyed here: forget them first.
+    numNodes = 0;
+    numInputRooms = 0;
+    nodesDirty = true;
+
+    rooms.clear();
+    pipes.clear();
+    connections.clear();
+    processingOrder.clear();
+    nextRoomId = 0;
+    nextPipeId = 0;
+}
+
+void NetworkGraph::updateProcessingOrder()
+{
+    // Kahn's order with a stack, indexed by position in rooms.
+    const auto n = rooms.size();
+    std::vector<int> inDegree (n, 0);
+    std::vector<std::vector<std::size_t>> successors (n);
+
+    const auto indexOf = [this] (int id) -> std::ptrdiff_t
+    {
+        for (std::size_t i = 0; i < rooms.size(); ++i)
+            if (rooms[i]->id == id)
+                return static_cast<std::ptrdiff_t> (i);
+        return -1;
+    };
+
+    for (const auto& c : connections)
+    {
+        const auto from = indexOf (c.fromRoom);
+        const auto to = indexOf (c.toRoom);
+        if (from < 0 || to < 0)
+            continue;
+        successors[static_cast<std::size_t> (from)].push_back (static_cast<std::size_t> (to));
+        ++inDegree[static_cast<std::size_t> (to)];
+    }
+
+    processingOrder.clear();
+    std::vector<bool> placed (n, false);
+    std::vector<std::size_t> stack;
+    for (std::size_t i = 0; i < n; ++i)
+        if (inDegree[i] == 0)
+            stack.push_back (i);
+
+    while (!stack.empty())
+    {
+        const auto i = stack.back();
+        stack.pop_back();
+        processingOrder.push_back (rooms[i]->id);
+        placed[i] = true;
+        for (const auto s : successors[i])
+            if (--inDegree[s] == 0)
+                stack.push_back (s);
+    }
+
+    // Rooms on or behind a cycle keep their creation order.
+    for (std::size_t i = 0; i < n; ++i)
+        if (!placed[i])
+            processingOrder.push_back (rooms[i]->id);
+
+    nodesDirty = true;
+}
+
+void NetworkGraph::rebuildNodes() noexcept
+{
+    numInputRooms = 0;
+    for (const auto& room : rooms)
+    {
+        const bool fed = std::any_of (connections.begin(), connections.end(),
+                                      [&room] (const Connection& c) { return c.toRoom == room->id; });
+        if (!fed)
+            inputRooms[numInputRooms++] = room.get();
+    }
+    if (numInputRooms == 0 && !rooms.empty())
+        inputRooms[numInputRooms++] = rooms.front().get();
+
+    numNodes = 0;
+    for (const int id : processingOrder)
+    {
+        Room* room = findRoom (id);
+        if (room == nullptr || numNodes >= kMaxRooms)
+            continue;
+
+        auto& node = nodes[numNodes++];
+        node.room = room;
+        const float angle = (room->pan + 1.0f) * kQuarterPi;
+        node.gainLeft = room->level * std::cos (angle);
+        node.gainRight = room->level * std::sin (angle);
+
+        node.numRoutes = 0;
+        for (const auto& c : connections)
+        {
+            if (c.fromRoom != id)
+                continue;
+            Pipe* pipe = findPipe (c.pipeId);
+            Room* destination = findRoom (c.toRoom);
+            if (pipe != nullptr && destination != nullptr && node.numRoutes < kMaxPipes)
+                node.routes[node.numRoutes++] = {&c, pipe, destination};
+        }
+    }
+
+    nodesDirty = false;
+}
+
+void NetworkGraph::setSize (float scale) noexcept
+{
+    for (auto& room : rooms)
+    {
+        room->geometry.scale = limitTo (scale, kMinScale, kMaxScale);
+        room->geometry.recalculate();
+        room->applyToNetwork();
+    }
+}
+
+void NetworkGraph::setBrightness (float value) noexcept
+{
+    for (auto& room : rooms)
+    {
+        room->brightness = limitTo (value, kMinBrightness, kMaxBrightness);
+        room->network.setBrightness (room->brightness);
+    }
+}
+
+void NetworkGraph::updateFilterCoefficients() noexcept
+{
+    if (sampleRate <= 0.0)
+        return;
+    const auto sr = static_cast<float> (sampleRate);
+    lowPassCoefficient = 1.0f - std::exp (-kTwoPi * lowPassCutoff / sr);
+    highPassCoefficient = 1.0f - std::exp (-kTwoPi * highPassCutoff / sr);
+}
+
+Room* NetworkGraph::findRoom (int id) noexcept
+{
+    for (auto& room : rooms)
+        if (room->id == id)
+            return room.get();
+    return nullptr;
+}
+
+Pipe* NetworkGraph::findPipe (int id) noexcept
+{
+    for (auto& pipe : pipes)
+        if (pipe->id == id)
+            return pipe.get();
+    return nullptr;
+}
+
+void NetworkGraph::process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept
+{
+    if (nodesDirty)
+        rebuildNodes();
+
+    const float p = preDelayLine.process (0.5f * (inLeft + inRight));
+    for (std::size_t i = 0; i < numInputRooms; ++i)
+        inputRooms[i]->input += p;
+
+    float L = 0.0f, R = 0.0f, S = 0.0f;
+    const bool widening = width > 1.0f || widthAmount > kWidthSilence;
+
+    for (std::size_t i = 0; i < numNodes; ++i)
+    {
+        const auto& node = nodes[i];
+        Room& room = *node.room;
+        auto& network = room.network;
+
+        const float x = room.input;
+        room.input = 0.0f;
+        const float m = network.process (x);
+
+        // The room's level steers how far its absorption leans toward heavy curtain next sample.
+        const auto& lineOutputs = network.getLineOutputs();
+        const auto numLines = network.getNumLines();
+        float energy = 0.0f;
+        for (std::size_t k = 0; k < numLines; ++k)
+            energy += lineOutputs[k] * lineOutputs[k];
+        const float rms = std::sqrt (energy / static_cast<float> (numLines));
+        network.setAbsorptionMorph (std::min (rms * (1.0f + 2.0f * room.rmsSensitivity), kMaxMorph));
+
+        // A destination later in the order hears this sample now; an earlier one (a cycle) next sample.
+        for (std::size_t r = 0; r < node.numRoutes; ++r)
+        {
+            const auto& route = node.routes[r];
+            const float y = route.pipe->process (m * route.connection->inputGain);
+            route.destination->input += y * route.connection->outputGain;
+        }
+
+        L += node.gainLeft * m;
+        R += node.gainRight * m;
+        if (widening)
+            S += 0.5f * network.getSideOutput() * (node.gainLeft + node.gainRight);
+    }
+
+    if (widening)
+    {
+        const float target = limitTo ((width - 1.0f) / kWidthRange, 0.0f, 1.0f);
+        widthAmount += (target - widthAmount) * widthSmoothing;
+        if (target == 0.0f && widthAmount < kWidthSilence)
+            widthAmount = 0.0f;
+
+        const float r = sideHighPassCoefficient;
+        sideStage1 = r * (sideStage1 + S - sideInputPrevious);
+        sideStage2 = r * (sideStage2 + sideStage1 - sideStage1Previous);
+        sideInputPrevious = S;
+        sideStage1Previous = sideStage1;
+
+        const float d = widthAmount * sideStage2 * kInvSqrt2;
+        L += d;
+        R -= d;
+    }
+
+    if (width < 1.0f)
+    {
+        const float mid = 0.5f * (L + R);
+        const float side = width * 0.5f * (L - R);
+        L = mid + side;
+        R = mid - side;
+    }
+
+    if (lowPassCutoff < kLowPassSkipHz)
+    {
+        L = lowPassLeft.run (L, lowPassCoefficient);
+        R = lowPassRight.run (R, lowPassCoefficient);
+    }
+
+    if (highPassCutoff > kHighPassSkipHz)
+    {
+        L -= highPassLeft.run (L, highPassCoefficient);
+        R -= highPassRight.run (R, highPassCoefficient);
+    }
+
+    outLeft = wet * L + dry * inLeft;
+    outRight = wet * R + dry * inRight;
+}
+} // namespace Morrowhall

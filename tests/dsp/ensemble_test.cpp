@@ -1,0 +1,328 @@
+#include "dsp/EnsembleChorusV3.h"
+#include "dsp/LegacyEnsemble.h"
+#include "support/AllocationCounter.h"
+#include "support/Analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+
+using namespace orvtest;
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+struct Stereo
+{
+    Signal left, right;
+};
+
+Stereo noise (int n, unsigned seed, float level = 0.5f)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-level, level);
+    Stereo s{Signal ((size_t) n), Signal ((size_t) n)};
+    for (int i = 0; i < n; ++i)
+    {
+        s.left[(size_t) i] = dist (rng);
+        s.right[(size_t) i] = dist (rng);
+    }
+    return s;
+}
+
+Signal sine (int n, double frequency, double sampleRate, float level = 0.5f)
+{
+    Signal s ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        s[(size_t) i] = level * (float) std::sin (2.0 * kPi * frequency * i / sampleRate);
+    return s;
+}
+
+/** Runs an ensemble over a stereo input in blocks, as the processor does. */
+template <typename Ensemble>
+Stereo run (Ensemble& ensemble, const Stereo& in, int block = 512)
+{
+    Stereo out{Signal (in.left.size(), 0.0f), Signal (in.right.size(), 0.0f)};
+    const int n = (int) in.left.size();
+    for (int start = 0; start < n; start += block)
+    {
+        const int len = std::min (block, n - start);
+        ensemble.process (in.left.data() + start, in.right.data() + start, out.left.data() + start,
+                          out.right.data() + start, len);
+    }
+    return out;
+}
+
+/** |H(f)| of an impulse response in dB, by direct summation. */
+double magnitudeDb (const Signal& ir, double frequency, double sampleRate)
+{
+    std::complex<double> sum;
+    const double w = 2.0 * kPi * frequency / sampleRate;
+    for (size_t i = 0; i < ir.size(); ++i)
+        sum += (double) ir[i] * std::polar (1.0, -w * (double) i);
+    return 20.0 * std::log10 (std::abs (sum));
+}
+
+/** What is left of x, relative to its level in dB, once the best-fitting sinusoid at
+    exactly this frequency is taken out: modulation sidebands and anything else. */
+double residualDb (const Signal& x, double frequency, double sampleRate)
+{
+    double ss = 0, sc = 0, cc = 0, xs = 0, xc = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double s = std::sin (2.0 * kPi * frequency * (double) i / sampleRate);
+        const double c = std::cos (2.0 * kPi * frequency * (double) i / sampleRate);
+        ss += s * s;
+        sc += s * c;
+        cc += c * c;
+        xs += x[i] * s;
+        xc += x[i] * c;
+    }
+    const double det = ss * cc - sc * sc;
+    const double a = (xs * cc - xc * sc) / det;
+    const double b = (xc * ss - xs * sc) / det;
+
+    double residual = 0, total = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double fit = a * std::sin (2.0 * kPi * frequency * (double) i / sampleRate) +
+                           b * std::cos (2.0 * kPi * frequency * (double) i / sampleRate);
+        residual += (x[i] - fit) * (x[i] - fit);
+        total += (double) x[i] * x[i];
+    }
+    return 10.0 * std::log10 (residual / total);
+}
+
+void setWidest (orvanth::EnsembleChorusV3& e)
+{
+    e.mix = 1.0f;
+    e.slowRateScale = 2.0f;
+    e.slowDepthScale = 1.25f;
+    e.fastDepthScale = 2.5f;
+}
+} // namespace
+
+TEST (ModernEnsemble, MixZeroIsTheBaseDelayThroughAFlatAllPass)
+{
+    for (double sr : {44100.0, 48000.0, 96000.0})
+    {
+        orvanth::EnsembleChorusV3 ensemble;
+        ensemble.prepare (sr);
+        ensemble.mix = 0.0f;
+
+        const int delay = (int) std::lround (0.007 * sr);
+        const int n = delay + 16384;
+        Stereo impulse{Signal ((size_t) n, 0.0f), Signal ((size_t) n, 0.0f)};
+        impulse.left[0] = 1.0f;
+        impulse.right[0] = -0.5f;
+        const auto out = run (ensemble, impulse);
+
+        for (int i = 0; i < delay; ++i)
+        {
+            ASSERT_EQ (out.left[(size_t) i], 0.0f) << sr << " Hz, sample " << i;
+            ASSERT_EQ (out.right[(size_t) i], 0.0f) << sr << " Hz, sample " << i;
+        }
+        EXPECT_GT (std::abs (out.left[(size_t) delay]), 0.5f) << sr;
+
+        const auto irLeft = slice (out.left, (size_t) delay, 16384);
+        const auto irRight = slice (out.right, (size_t) delay, 16384);
+        for (double f = 10.0; f < 0.45 * sr; f *= 1.1)
+        {
+            EXPECT_NEAR (magnitudeDb (irLeft, f, sr), 0.0, 0.05) << sr << " Hz rate, " << f << " Hz";
+            EXPECT_NEAR (magnitudeDb (irRight, f, sr), toDb (0.5), 0.05) << sr << " Hz rate, " << f << " Hz";
+        }
+    }
+}
+
+TEST (ModernEnsemble, ConstantInGivesTheSameConstantOutAtAnyMix)
+{
+    for (float mix : {0.0f, 0.25f, 1.0f})
+    {
+        orvanth::EnsembleChorusV3 ensemble;
+        ensemble.prepare (48000.0);
+        ensemble.mix = mix;
+        const int n = 48000;
+        const Stereo in{Signal ((size_t) n, 0.3f), Signal ((size_t) n, -0.2f)};
+        const auto out = run (ensemble, in);
+        EXPECT_NEAR (out.left.back(), 0.3f, 1.0e-4f) << mix;
+        EXPECT_NEAR (out.right.back(), -0.2f, 1.0e-4f) << mix;
+    }
+}
+
+TEST (ModernEnsemble, ChannelsDoNotLeak)
+{
+    orvanth::EnsembleChorusV3 ensemble;
+    ensemble.prepare (48000.0);
+    setWidest (ensemble);
+
+    const int n = 48000;
+    auto rightOnly = noise (n, 7);
+    std::fill (rightOnly.left.begin(), rightOnly.left.end(), 0.0f);
+    const auto a = run (ensemble, rightOnly);
+    EXPECT_GT (rms (a.right), 0.1);
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ (a.left[(size_t) i], 0.0f) << i;
+
+    ensemble.reset();
+    auto leftOnly = noise (n, 8);
+    std::fill (leftOnly.right.begin(), leftOnly.right.end(), 0.0f);
+    const auto b = run (ensemble, leftOnly);
+    EXPECT_GT (rms (b.left), 0.1);
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ (b.right[(size_t) i], 0.0f) << i;
+}
+
+TEST (ModernEnsemble, LowsStayUnmodulatedWhileHighsAreChorused)
+{
+    const double sr = 48000.0;
+    const int n = 4 * 48000;
+
+    auto residualOf = [&] (double frequency)
+    {
+        orvanth::EnsembleChorusV3 ensemble;
+        ensemble.prepare (sr);
+        setWidest (ensemble);
+        const auto tone = sine (n, frequency, sr);
+        const auto out = run (ensemble, {tone, tone});
+        // Skip the start-up; keep a whole number of slow sweeps' worth of signal.
+        return std::max (residualDb (slice (out.left, 9600, 3 * 48000), frequency, sr),
+                         residualDb (slice (out.right, 9600, 3 * 48000), frequency, sr));
+    };
+
+    EXPECT_LT (residualOf (40.0), -40.0);
+    EXPECT_GT (residualOf (2000.0), -15.0);
+}
+
+TEST (ModernEnsemble, ResetReturnsToSilence)
+{
+    orvanth::EnsembleChorusV3 ensemble;
+    ensemble.prepare (44100.0);
+    setWidest (ensemble);
+    run (ensemble, noise (4096, 3));
+    ensemble.reset();
+
+    const Stereo silence{Signal (4096, 0.0f), Signal (4096, 0.0f)};
+    const auto out = run (ensemble, silence);
+    EXPECT_EQ (peak (out.left), 0.0);
+    EXPECT_EQ (peak (out.right), 0.0);
+}
+
+TEST (LegacyEnsemble, MixZeroIsBitExactDry)
+{
+    for (double sr : {44100.0, 96000.0})
+    {
+        orvanth::LegacyEnsemble ensemble;
+        ensemble.prepare (sr);
+        ensemble.mix = 0.0f;
+        const auto in = noise (20000, 11);
+        const auto out = run (ensemble, in);
+        for (size_t i = 0; i < in.left.size(); ++i)
+        {
+            ASSERT_EQ (out.left[i], in.left[i]) << i;
+            ASSERT_EQ (out.right[i], in.right[i]) << i;
+        }
+    }
+}
+
+TEST (LegacyEnsemble, ConstantGainFollowsTheMix)
+{
+    // With a constant input every tap returns it: dry (1 - 0.34 mix) plus 1.5 taps at 0.5525 mix.
+    const struct
+    {
+        float mix, gain;
+    } cases[] = {{0.0f, 1.0f}, {0.5f, 1.244375f}, {1.0f, 1.48875f}};
+
+    for (const auto& c : cases)
+    {
+        orvanth::LegacyEnsemble ensemble;
+        ensemble.prepare (48000.0);
+        ensemble.mix = c.mix;
+        const Stereo in{Signal (9600, 0.4f), Signal (9600, 0.4f)};
+        const auto out = run (ensemble, in);
+        EXPECT_NEAR (out.left.back(), 0.4f * c.gain, 1.0e-5f) << c.mix;
+        EXPECT_NEAR (out.right.back(), 0.4f * c.gain, 1.0e-5f) << c.mix;
+    }
+}
+
+TEST (LegacyEnsemble, TapsSweepAroundTwelveMilliseconds)
+{
+    // An impulse into the mono line comes back only from 6 to 18 ms later.
+    const double sr = 48000.0;
+    orvanth::LegacyEnsemble ensemble;
+    ensemble.prepare (sr);
+    ensemble.mix = 1.0f;
+
+    const int n = 4800;
+    Stereo in{Signal ((size_t) n, 0.0f), Signal ((size_t) n, 0.0f)};
+    in.left[0] = 1.0f;
+    in.right[0] = 1.0f;
+    const auto out = run (ensemble, in);
+
+    EXPECT_FLOAT_EQ (out.left[0], 0.66f);
+    const auto early = slice (out.left, 1, (size_t) (0.006 * sr) - 2);
+    const auto late = slice (out.left, (size_t) (0.018 * sr) + 2, (size_t) n);
+    EXPECT_EQ (peak (early), 0.0);
+    EXPECT_EQ (peak (late), 0.0);
+    EXPECT_GT (peak (slice (out.left, 1, (size_t) n)), 0.1);
+}
+
+TEST (LegacyEnsemble, ResetReturnsToSilence)
+{
+    orvanth::LegacyEnsemble ensemble;
+    ensemble.prepare (44100.0);
+    ensemble.mix = 1.0f;
+    run (ensemble, noise (8192, 5));
+    ensemble.reset();
+
+    const Stereo silence{Signal (8192, 0.0f), Signal (8192, 0.0f)};
+    const auto out = run (ensemble, silence);
+    EXPECT_EQ (peak (out.left), 0.0);
+    EXPECT_EQ (peak (out.right), 0.0);
+}
+
+TEST (Ensembles, UnpreparedWritesNothing)
+{
+    const Stereo in = noise (64, 1);
+    Stereo out{Signal (64, 9.0f), Signal (64, 9.0f)};
+
+    orvanth::LegacyEnsemble legacy;
+    legacy.process (in.left.data(), in.right.data(), out.left.data(), out.right.data(), 64);
+    orvanth::EnsembleChorusV3 modern;
+    modern.process (in.left.data(), in.right.data(), out.left.data(), out.right.data(), 64);
+
+    EXPECT_EQ (out.left, Signal (64, 9.0f));
+    EXPECT_EQ (out.right, Signal (64, 9.0f));
+}
+
+TEST (Ensembles, FiniteAndAllocationFreeAtExtremesAt96k)
+{
+    const double sr = 96000.0;
+    const int n = 96000;
+    auto loud = noise (n, 21, 4.0f);
+    for (int i = 0; i < n; i += 997)
+        loud.left[(size_t) i] = (i / 997) % 2 == 0 ? 1.0e4f : -1.0e4f;
+
+    orvanth::LegacyEnsemble legacy;
+    legacy.prepare (sr);
+    legacy.mix = 1.0f;
+    orvanth::EnsembleChorusV3 modern;
+    modern.prepare (sr);
+    setWidest (modern);
+
+    Stereo a{Signal ((size_t) n), Signal ((size_t) n)}, b = a;
+    AllocationScope scope;
+    for (int start = 0; start < n; start += 4096)
+    {
+        const int len = std::min (4096, n - start);
+        legacy.process (loud.left.data() + start, loud.right.data() + start, a.left.data() + start,
+                        a.right.data() + start, len);
+        modern.process (loud.left.data() + start, loud.right.data() + start, b.left.data() + start,
+                        b.right.data() + start, len);
+    }
+    EXPECT_EQ (scope.count(), 0u);
+    EXPECT_TRUE (allFinite (a.left) && allFinite (a.right));
+    EXPECT_TRUE (allFinite (b.left) && allFinite (b.right));
+}

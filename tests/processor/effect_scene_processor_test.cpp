@@ -1,0 +1,232 @@
+#include "Parameters.h"
+#include "ProcessorFixture.h"
+
+#include <cmath>
+#include <map>
+
+using namespace orvtest;
+namespace ids = orvanth::ids;
+
+namespace
+{
+using Snapshot = OrvanthAudioProcessor::SceneSnapshot;
+
+/** Renders a script and keeps the scene snapshot after every block, keyed by the
+    sample index that follows the block. */
+std::map<int, Snapshot> renderSnapshots (const Script& script, int numSamples, RenderOptions options,
+                                         const std::function<void (OrvanthAudioProcessor&)>& setUp = {},
+                                         RenderResult* result = nullptr)
+{
+    auto processor = std::make_unique<OrvanthAudioProcessor>();
+    if (setUp)
+        setUp (*processor);
+
+    std::map<int, Snapshot> snapshots;
+    options.afterBlock = [&] (int start)
+    { snapshots[std::min (start + options.blockSize, numSamples)] = processor->getSceneSnapshot(); };
+
+    orvanth::seedThreadRandom (77);
+    auto out = render (*processor, script, numSamples, options);
+    if (result != nullptr)
+        *result = std::move (out);
+    return snapshots;
+}
+
+float expectedGain (const Snapshot& s, bool legacy)
+{
+    const float makeup = legacy ? 1.0f : orvanth::sceneMakeupFactor (s.effect, s.mute);
+    return makeup * orvanth::noVerbOutputFactor (s.mute);
+}
+} // namespace
+
+TEST (EffectSceneProcessor, SceneSettlesTheSameAtEveryBlockSize)
+{
+    // The same automation at 44.1 kHz in blocks of 64, 512 and 8192 samples: effect,
+    // mod wheel and "No Verb" jump, are held, and jump back.
+    const int hold = 6 * 8192;
+    Script script;
+    script.noteOn (0, 57).noteOn (0, 64);
+    script.param (0, ids::effect, 0.1f).controller (0, 1, 127).param (0, ids::reverbmute, 1.0f);
+    script.param (hold, ids::effect, 0.9f).controller (hold, 1, 0).param (hold, ids::reverbmute, 0.0f);
+
+    std::map<int, std::map<int, Snapshot>> byBlock;
+    for (int block : {64, 512, 8192})
+    {
+        RenderOptions options;
+        options.sampleRate = 44100.0;
+        options.blockSize = block;
+        options.preparedBlockSize = block;
+        RenderResult out;
+        byBlock[block] = renderSnapshots (script, 2 * hold, options, {}, &out);
+        EXPECT_TRUE (allFinite (out.left()) && allFinite (out.right())) << block;
+    }
+
+    for (int block : {64, 512, 8192})
+    {
+        const auto& first = byBlock[block].at (hold);
+        EXPECT_NEAR (first.effect, 0.1f, 1.0e-5f) << block;
+        EXPECT_NEAR (first.modWheel, 1.0f, 1.0e-5f) << block;
+        EXPECT_NEAR (first.mute, 1.0f, 1.0e-5f) << block;
+        EXPECT_NEAR (first.outputGain, 0.7f, 1.0e-5f) << block;
+        EXPECT_NEAR (first.wetLevel, 0.0f, 1.0e-5f) << block;
+        EXPECT_FALSE (first.flags.reverb) << block;
+
+        const auto& second = byBlock[block].at (2 * hold);
+        EXPECT_NEAR (second.effect, 0.9f, 1.0e-5f) << block;
+        EXPECT_NEAR (second.modWheel, 0.0f, 1.0e-5f) << block;
+        EXPECT_NEAR (second.mute, 0.0f, 1.0e-5f) << block;
+        // Row 9.9: 0.7 + 0.9 (2.8 - 0.7) = 2.59 dB of makeup.
+        EXPECT_NEAR (second.outputGain, std::pow (10.0f, 2.59f / 20.0f), 1.0e-4f) << block;
+        EXPECT_NEAR (second.wetLevel, 0.73f, 1.0e-4f) << block;
+
+        // Same scene row, same stages on, same hand-over values as with small blocks.
+        for (int at : {hold, 2 * hold})
+        {
+            const auto& s = byBlock[block].at (at);
+            const auto& ref = byBlock[64].at (at);
+            EXPECT_NEAR (s.settings.ensembleMix, ref.settings.ensembleMix, 1.0e-4f) << block;
+            EXPECT_NEAR (s.settings.phaserAmount, ref.settings.phaserAmount, 1.0e-4f) << block;
+            EXPECT_NEAR (s.settings.shimmerAmount, ref.settings.shimmerAmount, 1.0e-4f) << block;
+            EXPECT_NEAR (s.settings.tiltDb, ref.settings.tiltDb, 1.0e-4f) << block;
+            EXPECT_EQ (s.flags.phaser, ref.flags.phaser) << block;
+            EXPECT_EQ (s.flags.shimmer, ref.flags.shimmer) << block;
+            EXPECT_EQ (s.flags.tiltWidth, ref.flags.tiltWidth) << block;
+            EXPECT_EQ (s.flags.panTremolo, ref.flags.panTremolo) << block;
+        }
+    }
+}
+
+TEST (EffectSceneProcessor, NoVerbLowersOutputAndWetLevelTogether)
+{
+    for (bool legacy : {false, true})
+    {
+        Script script;
+        script.noteOn (0, 60);
+        script.param (0, ids::reverbmute, 1.0f).param (14400, ids::reverbmute, 0.0f);
+
+        RenderOptions options;
+        options.blockSize = 480;
+        options.preparedBlockSize = 480;
+        const auto snapshots = renderSnapshots (script, 2 * 14400, options,
+                                                [legacy] (OrvanthAudioProcessor& p)
+                                                { setParameter (p, ids::legacy, legacy ? 1.0f : 0.0f); });
+
+        float previousMute = 0.0f;
+        for (const auto& [end, s] : snapshots)
+        {
+            // Each block's gain target and wet level come from the same smoothed "No Verb".
+            EXPECT_NEAR (s.outputGain, expectedGain (s, legacy), 1.0e-6f) << end;
+            EXPECT_NEAR (s.wetLevel, (1.0f - s.mute) * s.settings.reverbAmount, 1.0e-6f) << end;
+            if (end <= 14400)
+                EXPECT_GE (s.mute, previousMute) << end;
+            else
+                EXPECT_LE (s.mute, previousMute) << end;
+            previousMute = s.mute;
+        }
+
+        // 20 ms time constant: half-way within the first 10 ms block, settled after 200 ms.
+        EXPECT_NEAR (snapshots.at (480).mute, 480.0f * orvanth::onePoleWeight (0.02, 48000.0), 1.0e-6f);
+        const auto& on = snapshots.at (9600);
+        EXPECT_NEAR (on.outputGain, 0.7f, 1.0e-4f) << legacy;
+        EXPECT_LT (on.wetLevel, 0.001f) << legacy;
+        EXPECT_FALSE (on.flags.reverb) << legacy;
+
+        const auto& off = snapshots.at (2 * 14400);
+        EXPECT_NEAR (off.outputGain, legacy ? 1.0f : 1.0956f, 1.0e-4f) << legacy;
+        EXPECT_NEAR (off.wetLevel, off.settings.reverbAmount, 1.0e-4f) << legacy;
+        EXPECT_TRUE (off.flags.reverb) << legacy;
+    }
+}
+
+TEST (EffectSceneProcessor, PreparationStartsFromTheCurrentSettingsWithoutFades)
+{
+    OrvanthAudioProcessor processor;
+    setParameter (processor, ids::effect, 0.25f);
+    setParameter (processor, ids::reverbmute, 1.0f);
+    processor.prepareToPlay (48000.0, 256);
+
+    const auto s = processor.getSceneSnapshot();
+    EXPECT_FLOAT_EQ (s.effect, 0.25f);
+    EXPECT_EQ (s.mute, 1.0f);
+    EXPECT_FLOAT_EQ (s.outputGain, 0.7f);
+    EXPECT_EQ (processor.getPhaser().rateTarget, orvanth::Phaser::kLegacyRateHz);
+    EXPECT_EQ (processor.getPhaser().feedbackTarget, 0.55f);
+    EXPECT_EQ (processor.getPhaser().amountTarget, 0.0f);
+}
+
+TEST (EffectSceneProcessor, StagesReceiveTheSceneOfTheirMode)
+{
+    OrvanthAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 480);
+    juce::AudioBuffer<float> buffer (2, 480);
+    juce::MidiBuffer midi;
+    auto runFor = [&] (int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+            processor.processBlock (buffer, midi);
+    };
+
+    // Modern, halfway between rows 5 and 6.
+    setParameter (processor, ids::effect, 0.5f);
+    runFor (100);
+    const auto& modern = processor.getModernEnsemble();
+    const auto& phaser = processor.getPhaser();
+    EXPECT_NEAR (modern.mix, 0.325f, 1.0e-5f);
+    EXPECT_NEAR (processor.getLegacyEnsemble().mix, 0.325f, 1.0e-5f);
+    EXPECT_NEAR (modern.slowRateScale, 0.9f, 1.0e-5f);
+    EXPECT_NEAR (modern.slowDepthScale, 1.0f, 1.0e-5f);
+    EXPECT_NEAR (modern.fastDepthScale, 1.0f, 1.0e-5f);
+    EXPECT_NEAR (phaser.amountTarget, 0.45f, 1.0e-5f);
+    EXPECT_NEAR (phaser.rateTarget, 0.32225f, 1.0e-5f);
+    EXPECT_NEAR (phaser.feedbackTarget, 0.5f, 1.0e-5f);
+    EXPECT_TRUE (processor.getSceneSnapshot().flags.phaser);
+
+    // Legacy, at row 11: the legacy table sets the mixes and the phaser amount; the
+    // phaser sweeps at the legacy rate and the modern ensemble keeps its scales.
+    setParameter (processor, ids::legacy, 1.0f);
+    setParameter (processor, ids::effect, 1.0f);
+    runFor (1);
+    EXPECT_NEAR (phaser.rateTarget, 0.347f, 1.0e-6f);
+    EXPECT_EQ (phaser.feedbackTarget, 0.55f);
+    runFor (100);
+    EXPECT_NEAR (processor.getLegacyEnsemble().mix, 0.6f, 1.0e-5f);
+    EXPECT_NEAR (modern.mix, 0.6f, 1.0e-5f);
+    EXPECT_NEAR (phaser.amountTarget, 0.3f, 1.0e-5f);
+    EXPECT_NEAR (phaser.rateTarget, 0.347f, 1.0e-6f);
+    EXPECT_EQ (phaser.feedbackTarget, 0.55f);
+    EXPECT_NEAR (modern.slowRateScale, 0.9f, 1.0e-5f);
+    EXPECT_FALSE (processor.getSceneSnapshot().flags.modernTape);
+    EXPECT_TRUE (processor.getSceneSnapshot().flags.legacyTape);
+
+    // Back to modern: row 11 of the modern table takes over.
+    setParameter (processor, ids::legacy, 0.0f);
+    runFor (1);
+    EXPECT_NEAR (modern.slowRateScale, 0.6f, 1.0e-5f);
+    EXPECT_NEAR (phaser.rateTarget, 0.1985f, 1.0e-5f);
+    EXPECT_NEAR (phaser.feedbackTarget, 0.5f, 1.0e-5f);
+}
+
+TEST (EffectSceneProcessor, FiniteAndAllocationFreeAt96kWithExtremeScenes)
+{
+    Script script;
+    for (int k = 0; k < 8; ++k)
+        script.noteOn (50 * k, 36 + 7 * k, 1.0f);
+    script.param (0, ids::space, 1.0f).param (0, ids::effect, 1.0f).controller (0, 1, 127);
+    script.param (20000, ids::effect, 0.0f).param (30000, ids::legacy, 1.0f).param (40000, ids::effect, 1.0f);
+    script.param (50000, ids::reverbmute, 1.0f).param (60000, ids::legacy, 0.0f).param (70000, ids::effect, 0.5f);
+    script.controller (80000, 1, 0).param (90000, ids::reverbmute, 0.0f).param (100000, ids::effect, 0.79f);
+    script.param (110000, ids::legacy, 1.0f).param (120000, ids::legacy, 0.0f);
+
+    for (int block : {512, 8192})
+    {
+        RenderOptions options;
+        options.sampleRate = 96000.0;
+        options.blockSize = block;
+        options.preparedBlockSize = block;
+        options.warmUpBlocks = 1;
+        const auto out = renderFresh (script, 140000, options);
+        EXPECT_EQ (out.allocationsAfterWarmUp, 0u) << block;
+        EXPECT_TRUE (allFinite (out.left()) && allFinite (out.right())) << block;
+        EXPECT_GT (rms (out.left()), 1.0e-3) << block;
+    }
+}

@@ -1,0 +1,242 @@
+#include "PresetRig.h"
+#include "RoomsTestHelpers.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace Morrowhall;
+
+namespace
+{
+constexpr double kRate = 44100.0;
+constexpr double kWindowSeconds = 0.01; // a whole number of samples at 44.1, 48 and 96 kHz
+
+/** Energy level in dB of both channels per 10 ms window, appended to levels. */
+void appendLevels (const roomstest::Stereo& y, std::vector<double>& levels, double rate = kRate)
+{
+    const auto window = (std::size_t) std::lround (kWindowSeconds * rate);
+    for (std::size_t start = 0; start + window <= y.left.size(); start += window)
+    {
+        double energy = 0.0;
+        for (std::size_t n = start; n < start + window; ++n)
+            energy += (double) y.left[n] * y.left[n] + (double) y.right[n] * y.right[n];
+        levels.push_back (10.0 * std::log10 (energy / (double) window + 1.0e-30));
+    }
+}
+
+/** Decay time from a straight-line fit of the level after the loudest window, from 10 dB to
+    50 dB below it (or to the end of the signal). Zero without enough tail to fit. */
+double slopeT60 (const std::vector<double>& levels)
+{
+    const auto loudest = (std::size_t) (std::max_element (levels.begin(), levels.end()) - levels.begin());
+    const double top = levels[loudest];
+    double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    double count = 0.0;
+    auto i = loudest;
+    while (i < levels.size() && levels[i] > top - 10.0)
+        ++i;
+    for (; i < levels.size() && levels[i] > top - 50.0; ++i)
+    {
+        const double t = (double) i * kWindowSeconds;
+        sx += t;
+        sy += levels[i];
+        sxx += t * t;
+        sxy += t * levels[i];
+        count += 1.0;
+    }
+    if (count < 10.0)
+        return 0.0;
+    const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx);
+    return slope < 0.0 ? -60.0 / slope : 1.0e9;
+}
+
+/** A 10 ms noise burst. */
+orvtest::Signal noiseBurst (double rate = kRate)
+{
+    return roomstest::noise ((std::size_t) std::lround (0.01 * rate), 21);
+}
+
+/** A 20 ms Hann-windowed 1 kHz tone: the same excitation at every sample rate. */
+orvtest::Signal toneBurst (double rate)
+{
+    auto x = roomstest::sine (1000.0, rate, (std::size_t) std::lround (0.02 * rate), 0.5);
+    for (std::size_t n = 0; n < x.size(); ++n)
+        x[n] *= (float) (0.5 - 0.5 * std::cos (2.0 * 3.14159265358979323846 * (double) n / (double) x.size()));
+    return x;
+}
+
+/** A fresh network's lines glide from their initial lengths to the room's for the first tens of
+    milliseconds (a fixed share per sample, so faster at higher rates); measurements of decay
+    start once that has settled. */
+constexpr double kSettleSeconds = 0.3;
+
+/** Decay time of a settled preset's response to an excitation, rendered for the given length. */
+double presetT60 (int preset, const roomstest::ReverbSettings& s, double seconds, double rate = kRate,
+                  bool tone = false)
+{
+    auto graph = roomstest::makePresetGraph (preset, s, rate);
+    roomstest::render (*graph, {}, (std::size_t) (kSettleSeconds * rate));
+    std::vector<double> levels;
+    appendLevels (
+        roomstest::render (*graph, tone ? toneBurst (rate) : noiseBurst (rate), (std::size_t) (seconds * rate)), levels,
+        rate);
+    return slopeT60 (levels);
+}
+
+bool isRing (int preset) { return kReverbPresets.topology[(std::size_t) preset] == Ring; }
+
+class PresetSweep : public testing::TestWithParam<int>
+{
+};
+} // namespace
+
+TEST_P (PresetSweep, StaysFiniteAndBoundedAndAcyclicTailsFall)
+{
+    const int preset = GetParam();
+
+    // Full-scale noise drives every soft clip; the rings are also run at the top of the decay
+    // range, where their loops sustain themselves.
+    std::vector<float> decays{0.0f, 0.6f, 0.9f};
+    if (isRing (preset))
+        decays.push_back (1.0f);
+    const auto loud = roomstest::noise ((std::size_t) (0.5 * kRate), 17);
+    for (const float decay : decays)
+    {
+        SCOPED_TRACE (testing::Message() << "decay " << decay);
+        roomstest::ReverbSettings s;
+        s.roomDecay = decay;
+        auto graph = roomstest::makePresetGraph (preset, s);
+        const auto y = roomstest::render (*graph, loud, (std::size_t) (1.5 * kRate));
+        ASSERT_TRUE (orvtest::allFinite (y.left) && orvtest::allFinite (y.right));
+        // Each room's output is soft-clipped below 0.95 and the wet gain is 1.4; a few rooms
+        // summed, widened and filtered stay well inside this.
+        EXPECT_LT (std::max (orvtest::peak (y.left), orvtest::peak (y.right)), 6.0);
+    }
+
+    if (isRing (preset))
+        return;
+
+    // At decay 0.6 a burst's tail falls 60 dB below its loudest 10 ms within 10 s (rendered in
+    // half-second pieces until a whole second has stayed below).
+    auto graph = roomstest::makePresetGraph (preset, {});
+    std::vector<double> levels;
+    appendLevels (roomstest::render (*graph, noiseBurst()), levels);
+    const auto windowsPerSecond = (std::size_t) std::lround (1.0 / kWindowSeconds);
+    double fallSeconds = -1.0;
+    while (levels.size() * kWindowSeconds < 11.0)
+    {
+        appendLevels (roomstest::render (*graph, {}, (std::size_t) (0.5 * kRate)), levels);
+        const double loudest = *std::max_element (levels.begin(), levels.end());
+        std::size_t lastAbove = 0;
+        for (std::size_t i = 0; i < levels.size(); ++i)
+            if (levels[i] > loudest - 60.0)
+                lastAbove = i;
+        if (levels.size() - lastAbove > windowsPerSecond)
+        {
+            fallSeconds = (double) (lastAbove + 1) * kWindowSeconds;
+            break;
+        }
+    }
+    EXPECT_GT (fallSeconds, 0.0) << "the tail did not fall 60 dB within 10 s";
+    EXPECT_LT (fallSeconds, 10.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryPreset, PresetSweep, testing::Range (0, kNumReverbPresets),
+                          [] (const testing::TestParamInfo<int>& preset)
+                          { return "Preset" + std::to_string (preset.param); });
+
+namespace
+{
+class ProcessorPresetDecay : public testing::TestWithParam<int>
+{
+};
+} // namespace
+
+TEST_P (ProcessorPresetDecay, RisesWithDecayAndSize)
+{
+    const int preset = GetParam();
+
+    std::vector<double> byDecay;
+    for (const float decay : {0.0f, 0.6f, 0.9f})
+    {
+        roomstest::ReverbSettings s;
+        s.roomDecay = decay;
+        byDecay.push_back (presetT60 (preset, s, 3.0));
+    }
+    SCOPED_TRACE (testing::Message() << "T60 at decay 0, 0.6, 0.9: " << byDecay[0] << ", " << byDecay[1] << ", "
+                                     << byDecay[2] << " s");
+    EXPECT_GT (byDecay[0], 0.1);
+    EXPECT_GT (byDecay[1], 1.08 * byDecay[0]);
+    EXPECT_GT (byDecay[2], 1.5 * byDecay[1]);
+
+    std::vector<double> bySize;
+    for (const float size : {0.2f, 0.5f, 1.0f})
+    {
+        roomstest::ReverbSettings s;
+        s.roomSize = size;
+        bySize.push_back (presetT60 (preset, s, 3.0));
+    }
+    SCOPED_TRACE (testing::Message() << "T60 at size 0.2, 0.5, 1: " << bySize[0] << ", " << bySize[1] << ", "
+                                     << bySize[2] << " s");
+    EXPECT_GT (bySize[1], 1.1 * bySize[0]);
+    EXPECT_GT (bySize[2], 1.2 * bySize[1]);
+}
+
+// The presets the room choice reaches: Alcove, Cloud, Void, Abyss.
+INSTANTIATE_TEST_SUITE_P (RoomChoices, ProcessorPresetDecay, testing::Values (6, 5, 9, 2),
+                          [] (const testing::TestParamInfo<int>& preset)
+                          { return "Preset" + std::to_string (preset.param); });
+
+TEST (ReverbPresetSound, RebuildingWhileTheTailRingsIsClean)
+{
+    // Tear the network down and build it again, preset after preset, with sound running in
+    // between; processing after every rebuild allocates nothing.
+    NetworkGraph graph;
+    graph.prepare (kRate);
+    const auto input = roomstest::noise (4096, 23);
+    float l = 0.0f, r = 0.0f;
+    for (const int preset : {2, 5, 9, 6, 1, 8, 4, 0, 7, 3, 10, 2, 2})
+    {
+        SCOPED_TRACE (testing::Message() << "preset " << preset);
+        roomstest::buildPreset (graph, preset);
+
+        orvtest::AllocationScope scope;
+        double energy = 0.0;
+        for (const float x : input)
+        {
+            graph.process (x, x, l, r);
+            ASSERT_TRUE (std::isfinite (l) && std::isfinite (r));
+            energy += (double) l * l + (double) r * r;
+        }
+        EXPECT_EQ (scope.count(), 0u);
+        EXPECT_GT (energy, 0.0);
+    }
+
+    // Torn down and left empty, the graph passes only the dry input.
+    graph.removeAllRoomsAndPipes();
+    graph.process (0.5f, -0.5f, l, r);
+    EXPECT_EQ (l, graph.dry * 0.5f);
+    EXPECT_EQ (r, graph.dry * -0.5f);
+}
+
+TEST (ReverbPresetSound, DecayTimeHoldsAcrossSampleRates)
+{
+    // Line and pipe lengths, filters and smoothing follow the rate, so a tone's tail lasts as
+    // long at 48 and 96 kHz as at 44.1 kHz. (Each room's mid output lags by a fixed 2048
+    // samples, so where rooms in series ring briefly, as in Alcove, the sum's shape does vary
+    // with the rate; these large rooms ring long enough for the lag not to matter.)
+    for (const int preset : {2, 9})
+    {
+        SCOPED_TRACE (testing::Message() << "preset " << preset);
+        const double reference = presetT60 (preset, {}, 3.0, kRate, true);
+        for (const double rate : {48000.0, 96000.0})
+        {
+            const double seconds = presetT60 (preset, {}, 3.0, rate, true);
+            EXPECT_NEAR (seconds, reference, 0.08 * reference) << rate << " Hz";
+        }
+    }
+}
