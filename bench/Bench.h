@@ -36,6 +36,7 @@ void runEnsembleBenchmarks();
 void runFinishingBenchmarks();
 void runHaloBenchmarks();
 void runStringsBenchmarks();
+void runGlowBenchmarks();
 void runVoiceBenchmarks();
 } // namespace orvbench
 

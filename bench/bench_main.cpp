@@ -11,6 +11,7 @@ int main()
     runRoomBenchmarks();
     orvbench::runStringsBenchmarks();
     orvbench::runHaloBenchmarks();
+    orvbench::runGlowBenchmarks();
     orvbench::runVoiceBenchmarks();
     runReverbPresetBenchmarks();
     return 0;
