@@ -116,6 +116,10 @@ void OrvanthAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     sympathyBus.prepare (sampleRate, n);
     for (auto& comb : combs)
         comb.prepare (sampleRate);
+    halo.prepare (sampleRate);
+
+    // 3
+    coupleGains.fill (1.0f);
 
     // 4
     prepareStringSmoothers (sampleRate);
@@ -163,6 +167,7 @@ void OrvanthAudioProcessor::releaseResources()
     sympathyBus.clear();
     for (auto& comb : combs)
         comb.clear();
+    halo.reset();
     tapeAge.reset();
     tapeAgeV2.reset();
     shimmer.reset();
@@ -206,7 +211,7 @@ void OrvanthAudioProcessor::processChunk (juce::AudioBuffer<float>& hostBuffer, 
 {
     clearBuffers (hostBuffer, numSamples);
     readModWheel (midi, numSamples);
-    updateCoupledTuning();
+    updateCoupledTuning (numSamples);
     renderVoices (midi, numSamples);
     const auto modes = readBlockModes();
     collectVoices();
@@ -248,15 +253,6 @@ void OrvanthAudioProcessor::readModWheel (const juce::MidiBuffer& midi, int numS
     const float wheel = juce::jlimit (0.0f, 1.0f, modWheelSmoothed);
     for (auto* voice : voices)
         voice->modWheel = wheel;
-}
-
-void OrvanthAudioProcessor::updateCoupledTuning()
-{
-    for (auto* voice : voices)
-    {
-        voice->jiDetuneTarget = 0.0f;
-        voice->detuneScaleTarget = 1.0f;
-    }
 }
 
 void OrvanthAudioProcessor::renderVoices (juce::MidiBuffer& midi, int numSamples)
@@ -348,14 +344,6 @@ void OrvanthAudioProcessor::runEnsemble (const BlockModes& modes, int numSamples
     else
         ensemble.process (dryLeft, dryRight, outLeft, outRight, numSamples);
 }
-
-void OrvanthAudioProcessor::runHalo (const BlockModes& modes, int)
-{
-    if (modes.mode != previousMode)
-        previousMode = modes.mode;
-}
-
-void OrvanthAudioProcessor::publishGlowLevels (const BlockModes&) {}
 
 void OrvanthAudioProcessor::runSampleStages (const BlockModes&, int numSamples)
 {

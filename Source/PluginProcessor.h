@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/ChordHalo.h"
 #include "dsp/EffectScene.h"
 #include "dsp/EnsembleChorusV3.h"
 #include "dsp/FinishingStage.h"
@@ -67,6 +68,13 @@ public:
     const orvanth::TunedComb& getString (int k) const noexcept { return combs[(size_t) k]; }
     float getStringGain (int k) const noexcept { return stringGains[(size_t) k]; }
     const juce::AudioBuffer<float>& getDryMix() const noexcept { return dryBuffer; }
+    float getPeakFollower (int k) const noexcept { return peakFollowers[(size_t) k]; }
+
+    /** The chord halo, and the "Couple" mode's level rotation (phase in cycles, the
+        gains of the voice slots), as the last block left them; for diagnostics and tests. */
+    const orvanth::ChordHalo& getHalo() const noexcept { return halo; }
+    float getCouplePhase() const noexcept { return couplePhase; }
+    float getCoupleGain (int k) const noexcept { return coupleGains[(size_t) k]; }
 
     /** The effect scene as the last block left it; for diagnostics and tests. */
     struct SceneSnapshot
@@ -105,7 +113,7 @@ private:
     // The block frame, in order.
     void clearBuffers (juce::AudioBuffer<float>& hostBuffer, int numSamples);     // 2
     void readModWheel (const juce::MidiBuffer& midi, int numSamples);             // 3
-    void updateCoupledTuning();                                                   // 4
+    void updateCoupledTuning (int numSamples);                                    // 4
     void renderVoices (juce::MidiBuffer& midi, int numSamples);                   // 5
     BlockModes readBlockModes() const;                                            // 6
     int collectVoices();                                                          // 7
@@ -156,8 +164,11 @@ private:
     std::array<float, kNumVoices> peakFollowers{};
     std::array<orvanth::TunedComb, kNumVoices> combs;
     bool combsRunning = false;
+    orvanth::ChordHalo halo;
 
     int previousMode = -1;
+    float couplePhase = 0.0f; // cycles
+    std::array<float, kNumVoices> coupleGains{};
     std::array<float, kNumVoices> stringGains{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     std::array<std::atomic<float>, kNumVoices> glowLevels{};
     int previousLegacy = -1;

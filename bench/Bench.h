@@ -35,7 +35,9 @@ void runProcessorBenchmarks();
 void runEnsembleBenchmarks();
 void runEffectBenchmarks();
 void runFinishingBenchmarks();
+void runHaloBenchmarks();
 void runStringsBenchmarks();
+void runGlowBenchmarks();
 void runVoiceBenchmarks();
 } // namespace orvbench
 

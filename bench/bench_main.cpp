@@ -11,6 +11,8 @@ int main()
     orvbench::runFinishingBenchmarks();
     runRoomBenchmarks();
     orvbench::runStringsBenchmarks();
+    orvbench::runHaloBenchmarks();
+    orvbench::runGlowBenchmarks();
     orvbench::runVoiceBenchmarks();
     runReverbPresetBenchmarks();
     return 0;
