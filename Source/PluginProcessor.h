@@ -5,6 +5,7 @@
 #include "dsp/EnsembleChorusV3.h"
 #include "dsp/FinishingStage.h"
 #include "dsp/LegacyEnsemble.h"
+#include "dsp/OrvanthSynthesiser.h"
 #include "dsp/OrvanthVoice.h"
 #include "dsp/Phaser.h"
 #include "dsp/ShimmerLayer.h"
@@ -135,7 +136,7 @@ private:
 
     float rawValue (const char* id) const noexcept;
 
-    juce::Synthesiser synth;
+    orvanth::OrvanthSynthesiser synth;
     orvanth::SympathyBus sympathyBus;
     orvanth::LegacyEnsemble legacyEnsemble;
     orvanth::EnsembleChorusV3 ensemble;

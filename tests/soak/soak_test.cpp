@@ -50,7 +50,7 @@ TEST_P (Soak, RandomMidiAndAutomationStayFiniteBoundedAndAllocationFree)
     auto runBlock = [&] (int n, bool count) {
         buffer.setSize (2, n, false, false, true);
         {
-            AllocationScope scope;
+            AllocationScope scope (AllocationScope::Allocators::newAndMalloc);
             processor.processBlock (buffer, midi);
             if (count)
                 allocations += scope.count();

@@ -28,6 +28,9 @@ thread_local std::size_t countedOnThread = 0;
 } // namespace
 
 #if ORVTEST_COUNT_MALLOC
+// A breakpoint on this finds the caller of a counted malloc ("break orvtestCountedMalloc").
+extern "C" __attribute__ ((noinline)) void orvtestCountedMalloc() { asm volatile (""); }
+
 extern "C"
 {
     void* __libc_malloc (std::size_t);
@@ -37,21 +40,30 @@ extern "C"
     void* malloc (std::size_t size)
     {
         if (countingMalloc)
+        {
             ++countedOnThread;
+            orvtestCountedMalloc();
+        }
         return __libc_malloc (size);
     }
 
     void* calloc (std::size_t count, std::size_t size)
     {
         if (countingMalloc)
+        {
             ++countedOnThread;
+            orvtestCountedMalloc();
+        }
         return __libc_calloc (count, size);
     }
 
     void* realloc (void* p, std::size_t size)
     {
         if (countingMalloc)
+        {
             ++countedOnThread;
+            orvtestCountedMalloc();
+        }
         return __libc_realloc (p, size);
     }
 }

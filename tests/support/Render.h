@@ -44,7 +44,7 @@ struct RenderOptions
     /** Blocks rendered before allocation counting starts. */
     int warmUpBlocks = 4;
     /** Count malloc as well as operator new (JUCE's containers and filters use malloc). */
-    bool countMalloc = false;
+    bool countMalloc = true;
     bool prepare = true;
     /** Called after each processBlock with the block's first sample index. */
     std::function<void (int)> afterBlock;
