@@ -133,6 +133,10 @@ void OrvanthAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     sceneModWheelWeight = orvanth::onePoleWeight (kSceneModWheelSmoothing, sampleRate);
     sceneModWheel = modWheelTarget;
 
+    // 7: builds the legacy room now (waiting for the reverb's lock); the first block then
+    // pushes the room, size, decay and width of its mode.
+    orvanth::prepareReverb (reverbEngine, sampleRate, reverbPush);
+
     // 8: the finishing stage's oversampler is the only latency; the host hears of it
     // only when it changes.
     finishing.prepare (sampleRate, n);
@@ -162,6 +166,7 @@ void OrvanthAudioProcessor::releaseResources()
     tapeAgeV2.reset();
     shimmer.reset();
     phaser.reset();
+    reverbEngine.reset(); // clears nothing while a rebuild holds the reverb's lock
 }
 
 //==============================================================================
@@ -328,6 +333,17 @@ void OrvanthAudioProcessor::updateEffectScene (const BlockModes& modes, int numS
 
     muteValue = advanceBlockSmoother (muteValue, modes.mute ? 1.0f : 0.0f, muteWeight, numSamples);
     reverbWetLevel = (1.0f - muteValue) * scene.reverbAmount;
+
+    orvanth::ReverbBlockValues reverbValues;
+    reverbValues.legacy = modes.legacy;
+    if (!modes.legacy)
+    {
+        reverbValues.room = rawValue (ids::room);
+        reverbValues.roomSize = rawValue (ids::roomsize);
+        reverbValues.roomDecay = rawValue (ids::roomdecay);
+    }
+    reverbValues.wetLevel = reverbWetLevel;
+    orvanth::pushReverbSettings (reverbEngine, reverbPush, reverbValues);
     runFlags = orvanth::sceneRunFlags (scene, modes.legacy, reverbWetLevel);
 }
 
@@ -354,8 +370,8 @@ void OrvanthAudioProcessor::publishGlowLevels (const BlockModes&) {}
 
 void OrvanthAudioProcessor::runSampleStages (const BlockModes&, int numSamples)
 {
-    // Pan/tremolo, tilt/width and the reverb are processor steps not in yet: their run
-    // flags and scene values are already set, their slots pass the signal through.
+    // Pan/tremolo and tilt/width are processor steps not in yet: their run flags and
+    // scene values are already set, their slots pass the signal through.
     struct Chain
     {
         OrvanthAudioProcessor& p;
@@ -366,7 +382,7 @@ void OrvanthAudioProcessor::runSampleStages (const BlockModes&, int numSamples)
         void legacyTape (float& l, float& r) noexcept { p.tapeAge.process (l, r); }
         void shimmer (float& l, float& r) noexcept { p.shimmer.process (l, r); }
         void tiltWidth (float&, float&) noexcept {}
-        void reverb (float&, float&) noexcept {}
+        void reverb (float& l, float& r) noexcept { p.reverbEngine.process (l, r, l, r); }
     };
 
     Chain chain{*this};
