@@ -50,7 +50,7 @@ public:
     void setBrightness (float setting) noexcept; // 0..1: room damping, brighter upwards
     void setFlow (float setting) noexcept;       // 0..1: modulation, diffusion and bloom
     void setPreDelay (float setting) noexcept;   // 0..1 of 200 ms
-    void setWidth (float width) noexcept;        // 0 mono, 1 neutral, 2 widest
+    void setWidth (float newWidth) noexcept;     // 0 mono, 1 neutral, 2 widest
 
     /** Requests a preset (clamped to 0..10); the rebuild follows on the message thread.
         Takes no lock. Several requests before it runs build only the last one. */

@@ -433,9 +433,11 @@ TEST (ReverbHandOffProcessor, BlocksAfterEachRoomRebuildAllocateNothing)
     {
         SCOPED_TRACE (testing::Message() << "room choice " << choice);
         rig.set (ids::room, choice);
-        rig.set (ids::roomsize, 0.25f * choice);
         rig.block();
         rig.runRebuild();
+        // Size and decay reach the new rooms from the audio thread too.
+        rig.set (ids::roomsize, 0.25f * choice);
+        rig.set (ids::roomdecay, 0.2f * choice);
         for (int b = 0; b < 8; ++b)
         {
             rig.block (b == 0 ? kChord : std::vector<int>{});
