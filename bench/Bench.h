@@ -36,6 +36,8 @@ void runEnsembleBenchmarks();
 void runFinishingBenchmarks();
 void runStringsBenchmarks();
 void runVoiceBenchmarks();
+/** The whole processor with each of the four room choices built and the reverb running. */
+void runReverbRoomBenchmarks();
 } // namespace orvbench
 
 /** Prints the cost of one reverb room (feedback delay network) per sample and its real-time

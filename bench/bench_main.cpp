@@ -12,5 +12,6 @@ int main()
     orvbench::runStringsBenchmarks();
     orvbench::runVoiceBenchmarks();
     runReverbPresetBenchmarks();
+    orvbench::runReverbRoomBenchmarks();
     return 0;
 }
