@@ -1,7 +1,10 @@
 #include "PluginProcessor.h"
+#include "FactoryProgramLoader.h"
 #include "Parameters.h"
 #include "dsp/GainRamp.h"
 #include "dsp/LegacySwitch.h"
+#include "SavedState.h"
+#include "dsp/FactoryPrograms.h"
 #include "dsp/OrvanthSound.h"
 #include "dsp/SceneChain.h"
 
@@ -111,6 +114,10 @@ void OrvanthAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     sympathyBus.prepare (sampleRate, n);
     for (auto& comb : combs)
         comb.prepare (sampleRate);
+    halo.prepare (sampleRate);
+
+    // 3
+    coupleGains.fill (1.0f);
 
     // 4
     prepareStringSmoothers (sampleRate);
@@ -162,6 +169,7 @@ void OrvanthAudioProcessor::releaseResources()
     sympathyBus.clear();
     for (auto& comb : combs)
         comb.clear();
+    halo.reset();
     tapeAge.reset();
     tapeAgeV2.reset();
     shimmer.reset();
@@ -206,7 +214,7 @@ void OrvanthAudioProcessor::processChunk (juce::AudioBuffer<float>& hostBuffer, 
 {
     clearBuffers (hostBuffer, numSamples);
     readModWheel (midi, numSamples);
-    updateCoupledTuning();
+    updateCoupledTuning (numSamples);
     renderVoices (midi, numSamples);
     const auto modes = readBlockModes();
     collectVoices();
@@ -248,15 +256,6 @@ void OrvanthAudioProcessor::readModWheel (const juce::MidiBuffer& midi, int numS
     const float wheel = juce::jlimit (0.0f, 1.0f, modWheelSmoothed);
     for (auto* voice : voices)
         voice->modWheel = wheel;
-}
-
-void OrvanthAudioProcessor::updateCoupledTuning()
-{
-    for (auto* voice : voices)
-    {
-        voice->jiDetuneTarget = 0.0f;
-        voice->detuneScaleTarget = 1.0f;
-    }
 }
 
 void OrvanthAudioProcessor::renderVoices (juce::MidiBuffer& midi, int numSamples)
@@ -360,14 +359,6 @@ void OrvanthAudioProcessor::runEnsemble (const BlockModes& modes, int numSamples
         ensemble.process (dryLeft, dryRight, outLeft, outRight, numSamples);
 }
 
-void OrvanthAudioProcessor::runHalo (const BlockModes& modes, int)
-{
-    if (modes.mode != previousMode)
-        previousMode = modes.mode;
-}
-
-void OrvanthAudioProcessor::publishGlowLevels (const BlockModes&) {}
-
 void OrvanthAudioProcessor::runSampleStages (const BlockModes&, int numSamples)
 {
     // Pan/tremolo and tilt/width are processor steps not in yet: their run flags and
@@ -426,6 +417,30 @@ void OrvanthAudioProcessor::copyToHost (juce::AudioBuffer<float>& hostBuffer, in
 
     hostBuffer.copyFrom (0, 0, outBuffer, 0, 0, numSamples);
     hostBuffer.copyFrom (1, 0, outBuffer, 1, 0, numSamples);
+}
+
+//==============================================================================
+int OrvanthAudioProcessor::getNumPrograms() { return orvanth::kNumPresets; }
+
+void OrvanthAudioProcessor::setCurrentProgram (int index)
+{
+    if ((unsigned int) index >= (unsigned int) orvanth::kNumPresets)
+        return;
+
+    currentProgram.store (index, std::memory_order_relaxed);
+    orvanth::loadFactoryProgram (apvts, index);
+    programChangeCounter.fetch_add (1, std::memory_order_relaxed);
+}
+
+const juce::String OrvanthAudioProcessor::getProgramName (int index) { return orvanth::factoryProgramName (index); }
+
+// The state holds parameter values only: the current program, the counter and the
+// running state of the chain are not part of it.
+void OrvanthAudioProcessor::getStateInformation (juce::MemoryBlock& destData) { orvanth::state::write (apvts, destData); }
+
+void OrvanthAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    orvanth::state::restore (apvts, data, sizeInBytes);
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/ChordHalo.h"
 #include "dsp/EffectScene.h"
 #include "dsp/EnsembleChorusV3.h"
 #include "dsp/FinishingStage.h"
@@ -43,14 +44,14 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
-    int getNumPrograms() override { return 1; }
+    int getNumPrograms() override;
     int getCurrentProgram() override { return currentProgram.load (std::memory_order_relaxed); }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -69,6 +70,13 @@ public:
     const orvanth::TunedComb& getString (int k) const noexcept { return combs[(size_t) k]; }
     float getStringGain (int k) const noexcept { return stringGains[(size_t) k]; }
     const juce::AudioBuffer<float>& getDryMix() const noexcept { return dryBuffer; }
+    float getPeakFollower (int k) const noexcept { return peakFollowers[(size_t) k]; }
+
+    /** The chord halo, and the "Couple" mode's level rotation (phase in cycles, the
+        gains of the voice slots), as the last block left them; for diagnostics and tests. */
+    const orvanth::ChordHalo& getHalo() const noexcept { return halo; }
+    float getCouplePhase() const noexcept { return couplePhase; }
+    float getCoupleGain (int k) const noexcept { return coupleGains[(size_t) k]; }
 
     /** The effect scene as the last block left it; for diagnostics and tests. */
     struct SceneSnapshot
@@ -109,7 +117,7 @@ private:
     // The block frame, in order.
     void clearBuffers (juce::AudioBuffer<float>& hostBuffer, int numSamples);     // 2
     void readModWheel (const juce::MidiBuffer& midi, int numSamples);             // 3
-    void updateCoupledTuning();                                                   // 4
+    void updateCoupledTuning (int numSamples);                                    // 4
     void renderVoices (juce::MidiBuffer& midi, int numSamples);                   // 5
     BlockModes readBlockModes() const;                                            // 6
     int collectVoices();                                                          // 7
@@ -162,8 +170,11 @@ private:
     std::array<float, kNumVoices> peakFollowers{};
     std::array<orvanth::TunedComb, kNumVoices> combs;
     bool combsRunning = false;
+    orvanth::ChordHalo halo;
 
     int previousMode = -1;
+    float couplePhase = 0.0f; // cycles
+    std::array<float, kNumVoices> coupleGains{};
     std::array<float, kNumVoices> stringGains{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     std::array<std::atomic<float>, kNumVoices> glowLevels{};
     int previousLegacy = -1;

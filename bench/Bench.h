@@ -34,6 +34,7 @@ inline void report (const char* scenario, double sampleRate, bool eco, double rt
 void runProcessorBenchmarks();
 void runEnsembleBenchmarks();
 void runFinishingBenchmarks();
+void runHaloBenchmarks();
 void runStringsBenchmarks();
 void runVoiceBenchmarks();
 /** The whole processor with each of the four room choices built and the reverb running. */

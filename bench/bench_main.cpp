@@ -10,6 +10,7 @@ int main()
     orvbench::runFinishingBenchmarks();
     runRoomBenchmarks();
     orvbench::runStringsBenchmarks();
+    orvbench::runHaloBenchmarks();
     orvbench::runVoiceBenchmarks();
     runReverbPresetBenchmarks();
     orvbench::runReverbRoomBenchmarks();
