@@ -142,6 +142,10 @@ void OrvanthAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     sceneModWheelWeight = orvanth::onePoleWeight (kSceneModWheelSmoothing, sampleRate);
     sceneModWheel = modWheelTarget;
 
+    // 7: builds the legacy room now (waiting for the reverb's lock); the first block then
+    // pushes the room, size, decay and width of its mode.
+    orvanth::prepareReverb (reverbEngine, sampleRate, reverbPush);
+
     // 8: the finishing stage's oversampler is the only latency; the host hears of it
     // only when it changes.
     finishing.prepare (sampleRate, n);
@@ -172,6 +176,7 @@ void OrvanthAudioProcessor::releaseResources()
     tapeAgeV2.reset();
     shimmer.reset();
     phaser.reset();
+    reverbEngine.reset(); // clears nothing while a rebuild holds the reverb's lock
 }
 
 //==============================================================================
@@ -329,6 +334,17 @@ void OrvanthAudioProcessor::updateEffectScene (const BlockModes& modes, int numS
 
     muteValue = advanceBlockSmoother (muteValue, modes.mute ? 1.0f : 0.0f, muteWeight, numSamples);
     reverbWetLevel = (1.0f - muteValue) * scene.reverbAmount;
+
+    orvanth::ReverbBlockValues reverbValues;
+    reverbValues.legacy = modes.legacy;
+    if (!modes.legacy)
+    {
+        reverbValues.room = rawValue (ids::room);
+        reverbValues.roomSize = rawValue (ids::roomsize);
+        reverbValues.roomDecay = rawValue (ids::roomdecay);
+    }
+    reverbValues.wetLevel = reverbWetLevel;
+    orvanth::pushReverbSettings (reverbEngine, reverbPush, reverbValues);
     runFlags = orvanth::sceneRunFlags (scene, modes.legacy, reverbWetLevel);
 }
 
@@ -347,8 +363,6 @@ void OrvanthAudioProcessor::runEnsemble (const BlockModes& modes, int numSamples
 
 void OrvanthAudioProcessor::runSampleStages (const BlockModes&, int numSamples)
 {
-    // The reverb is a processor step not in yet: its run flag is already set, its slot
-    // passes the signal through.
     struct Chain
     {
         OrvanthAudioProcessor& p;
@@ -361,7 +375,7 @@ void OrvanthAudioProcessor::runSampleStages (const BlockModes&, int numSamples)
         void legacyTape (float& l, float& r) noexcept { p.tapeAge.process (l, r); }
         void shimmer (float& l, float& r) noexcept { p.shimmer.process (l, r); }
         void tiltWidth (float& l, float& r) noexcept { tilt.process (l, r); }
-        void reverb (float&, float&) noexcept {}
+        void reverb (float& l, float& r) noexcept { p.reverbEngine.process (l, r, l, r); }
     };
 
     // The pan and tilt states live in the processor; the steps work on copies for the

@@ -8,11 +8,13 @@
 #include "dsp/OrvanthSynthesiser.h"
 #include "dsp/OrvanthVoice.h"
 #include "dsp/Phaser.h"
+#include "dsp/ReverbHandOff.h"
 #include "dsp/ShimmerLayer.h"
 #include "dsp/SympathyBus.h"
 #include "dsp/TapeAge.h"
 #include "dsp/TapeAgeV2.h"
 #include "dsp/TunedComb.h"
+#include "rooms/CorridorReverbEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -95,6 +97,8 @@ public:
     const orvanth::LegacyEnsemble& getLegacyEnsemble() const noexcept { return legacyEnsemble; }
     const orvanth::EnsembleChorusV3& getModernEnsemble() const noexcept { return ensemble; }
     const orvanth::Phaser& getPhaser() const noexcept { return phaser; }
+    /** The room reverb; for diagnostics and tests (which may also run its pending rebuild). */
+    Morrowhall::CorridorReverbEngine& getReverbEngine() noexcept { return reverbEngine; }
 
     juce::AudioProcessorValueTreeState apvts;
 
@@ -140,10 +144,12 @@ private:
     orvanth::SympathyBus sympathyBus;
     orvanth::LegacyEnsemble legacyEnsemble;
     orvanth::EnsembleChorusV3 ensemble;
+    orvanth::ReverbPushCache reverbPush; // pushedWidth, pushedRoom, pushedSize, pushedDecay
     orvanth::Phaser phaser;
     orvanth::TapeAge tapeAge;
     orvanth::TapeAgeV2 tapeAgeV2;
     orvanth::ShimmerLayer shimmer;
+    Morrowhall::CorridorReverbEngine reverbEngine;
     orvanth::FinishingStage finishing;
 
     // Scene state.

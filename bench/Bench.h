@@ -39,6 +39,8 @@ void runHaloBenchmarks();
 void runStringsBenchmarks();
 void runGlowBenchmarks();
 void runVoiceBenchmarks();
+/** The whole processor with each of the four room choices built and the reverb running. */
+void runReverbRoomBenchmarks();
 } // namespace orvbench
 
 /** Prints the cost of one reverb room (feedback delay network) per sample and its real-time

@@ -24,6 +24,11 @@ double runHeldChord (double sampleRate, Settings settings)
     for (int note : kHeldChord)
         notes.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
 
+    // A silent block asks the reverb for the chosen room; this thread is the message thread
+    // and builds it before the clock starts.
+    processor->processBlock (buffer, none);
+    processor->getReverbEngine().handleUpdateNowIfNeeded();
+
     const int blocks = (int) (kHeldChordSeconds * sampleRate / kHeldChordBlock);
     return realTimeFactor ((double) blocks * kHeldChordBlock / sampleRate, [&] {
         for (int b = 0; b < blocks; ++b)

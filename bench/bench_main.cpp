@@ -15,5 +15,6 @@ int main()
     orvbench::runGlowBenchmarks();
     orvbench::runVoiceBenchmarks();
     runReverbPresetBenchmarks();
+    orvbench::runReverbRoomBenchmarks();
     return 0;
 }

@@ -119,6 +119,8 @@ TEST_P (Soak, RandomMidiAndAutomationStayFiniteBoundedAndAllocationFree)
     {
         midi.addEvent (juce::MidiMessage::controllerEvent (ch, 64, 0), 0);
         midi.addEvent (juce::MidiMessage::controllerEvent (ch, 66, 0), 0);
+        // The wheel adds reverb on top of "Space": bring it back too.
+        midi.addEvent (juce::MidiMessage::controllerEvent (ch, 1, 0), 0);
         midi.addEvent (juce::MidiMessage::allNotesOff (ch), 0);
     }
     setParameter (processor, "space", 0.0f);
