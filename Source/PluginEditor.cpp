@@ -78,6 +78,9 @@ OrvanthAudioProcessorEditor::OrvanthAudioProcessorEditor (OrvanthAudioProcessor&
     , settingsCard (p.apvts)
     , presetDisplay (p)
     , glow (panel)
+    // Given at construction: assigning a URL later copies its empty post data through a null
+    // pointer inside the framework.
+    , logoLink ({}, juce::URL (ORVANTH_MAKER_URL))
 {
     legacyBadge.setInterceptsMouseClicks (false, false);
 
@@ -139,11 +142,8 @@ OrvanthAudioProcessorEditor::OrvanthAudioProcessorEditor (OrvanthAudioProcessor&
     refreshChoiceChips();
 
     // An empty text paints nothing: the logo in the background is the link's face.
-    const juce::URL makerUrl (ORVANTH_MAKER_URL);
-    logoLink.setButtonText ({});
-    logoLink.setURL (makerUrl);
     logoLink.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    logoLink.setTooltip (makerUrl.getDomain());
+    logoLink.setTooltip (logoLink.getURL().getDomain());
     panel.addAndMakeVisible (logoLink);
 
     addMouseListener (this, true);
