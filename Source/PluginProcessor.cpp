@@ -1,6 +1,8 @@
 #include "PluginProcessor.h"
+
 #include "FactoryProgramLoader.h"
 #include "Parameters.h"
+#include "PluginEditor.h"
 #include "dsp/GainRamp.h"
 #include "dsp/LegacySwitch.h"
 #include "SavedState.h"
@@ -456,7 +458,7 @@ void OrvanthAudioProcessor::setStateInformation (const void* data, int sizeInByt
 //==============================================================================
 juce::AudioProcessorEditor* OrvanthAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OrvanthAudioProcessorEditor (*this);
 }
 
 bool OrvanthAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
