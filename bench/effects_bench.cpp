@@ -1,4 +1,5 @@
 #include "Bench.h"
+#include "HeldChord.h"
 
 #include "PluginProcessor.h"
 #include "dsp/EffectScene.h"
@@ -21,36 +22,11 @@ namespace
 {
 constexpr double kSeconds = 10.0;
 constexpr int kBlock = 512;
-constexpr int kHeldNotes[] = {48, 52, 55, 59, 62, 64, 67, 71};
 
 /** The whole processor with eight held notes at one "Effect" setting. */
 double runProcessorAt (double sampleRate, float effect, bool legacy)
 {
-    auto processor = std::make_unique<OrvanthAudioProcessor>();
-    auto set = [&] (const char* id, float plain)
-    {
-        if (auto* p = processor->apvts.getParameter (id))
-            p->setValueNotifyingHost (p->convertTo0to1 (plain));
-    };
-    set ("effect", effect);
-    set ("legacy", legacy ? 1.0f : 0.0f);
-
-    orvanth::seedThreadRandom (1);
-    processor->setRateAndBufferSizeDetails (sampleRate, kBlock);
-    processor->prepareToPlay (sampleRate, kBlock);
-
-    juce::AudioBuffer<float> buffer (2, kBlock);
-    juce::MidiBuffer notes, none;
-    for (int note : kHeldNotes)
-        notes.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
-
-    const int blocks = (int) (kSeconds * sampleRate / kBlock);
-    return realTimeFactor ((double) blocks * kBlock / sampleRate,
-                           [&]
-                           {
-                               for (int b = 0; b < blocks; ++b)
-                                   processor->processBlock (buffer, b == 0 ? notes : none);
-                           });
+    return runHeldChord (sampleRate, { { "effect", effect }, { "legacy", legacy ? 1.0f : 0.0f } });
 }
 
 /** One stage alone over kSeconds of a stereo chord-like signal, block by block. */

@@ -1,4 +1,5 @@
 #include "Bench.h"
+#include "HeldChord.h"
 
 #include "PluginProcessor.h"
 #include "dsp/ChordHalo.h"
@@ -20,26 +21,7 @@ constexpr int kChord[] = {36, 40, 43, 47, 50, 53, 57, 60};
 /** Eight held notes through the whole processor in one mode. */
 double runProcessor (double sampleRate, float synmode)
 {
-    auto processor = std::make_unique<OrvanthAudioProcessor>();
-    if (auto* p = processor->apvts.getParameter ("synmode"))
-        p->setValueNotifyingHost (p->convertTo0to1 (synmode));
-
-    orvanth::seedThreadRandom (1);
-    processor->setRateAndBufferSizeDetails (sampleRate, kBlock);
-    processor->prepareToPlay (sampleRate, kBlock);
-
-    juce::AudioBuffer<float> buffer (2, kBlock);
-    juce::MidiBuffer notes, none;
-    for (int note : kChord)
-        notes.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
-
-    const int blocks = (int) (kSeconds * sampleRate / kBlock);
-    return realTimeFactor ((double) blocks * kBlock / sampleRate,
-                           [&]
-                           {
-                               for (int b = 0; b < blocks; ++b)
-                                   processor->processBlock (buffer, b == 0 ? notes : none);
-                           });
+    return runHeldChord (sampleRate, { { "synmode", synmode } });
 }
 
 /** The halo alone with all 24 strings held, driven by noise. */
