@@ -1,9 +1,16 @@
 #include "PluginProcessor.h"
+
+#include "FactoryProgramLoader.h"
 #include "Parameters.h"
+#include "PluginEditor.h"
 #include "dsp/GainRamp.h"
 #include "dsp/LegacySwitch.h"
+#include "SavedState.h"
+#include "dsp/FactoryPrograms.h"
 #include "dsp/OrvanthSound.h"
+#include "dsp/PanTremolo.h"
 #include "dsp/SceneChain.h"
+#include "dsp/TiltWidth.h"
 
 #include <cmath>
 
@@ -111,6 +118,10 @@ void OrvanthAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     sympathyBus.prepare (sampleRate, n);
     for (auto& comb : combs)
         comb.prepare (sampleRate);
+    halo.prepare (sampleRate);
+
+    // 3
+    coupleGains.fill (1.0f);
 
     // 4
     prepareStringSmoothers (sampleRate);
@@ -132,6 +143,10 @@ void OrvanthAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     sceneEffect = orvanth::clamp01 (rawValue (orvanth::ids::effect));
     sceneModWheelWeight = orvanth::onePoleWeight (kSceneModWheelSmoothing, sampleRate);
     sceneModWheel = modWheelTarget;
+
+    // 7: builds the legacy room now (waiting for the reverb's lock); the first block then
+    // pushes the room, size, decay and width of its mode.
+    orvanth::prepareReverb (reverbEngine, sampleRate, reverbPush);
 
     // 8: the finishing stage's oversampler is the only latency; the host hears of it
     // only when it changes.
@@ -158,10 +173,12 @@ void OrvanthAudioProcessor::releaseResources()
     sympathyBus.clear();
     for (auto& comb : combs)
         comb.clear();
+    halo.reset();
     tapeAge.reset();
     tapeAgeV2.reset();
     shimmer.reset();
     phaser.reset();
+    reverbEngine.reset(); // clears nothing while a rebuild holds the reverb's lock
 }
 
 //==============================================================================
@@ -201,7 +218,7 @@ void OrvanthAudioProcessor::processChunk (juce::AudioBuffer<float>& hostBuffer, 
 {
     clearBuffers (hostBuffer, numSamples);
     readModWheel (midi, numSamples);
-    updateCoupledTuning();
+    updateCoupledTuning (numSamples);
     renderVoices (midi, numSamples);
     const auto modes = readBlockModes();
     collectVoices();
@@ -243,15 +260,6 @@ void OrvanthAudioProcessor::readModWheel (const juce::MidiBuffer& midi, int numS
     const float wheel = juce::jlimit (0.0f, 1.0f, modWheelSmoothed);
     for (auto* voice : voices)
         voice->modWheel = wheel;
-}
-
-void OrvanthAudioProcessor::updateCoupledTuning()
-{
-    for (auto* voice : voices)
-    {
-        voice->jiDetuneTarget = 0.0f;
-        voice->detuneScaleTarget = 1.0f;
-    }
 }
 
 void OrvanthAudioProcessor::renderVoices (juce::MidiBuffer& midi, int numSamples)
@@ -328,6 +336,17 @@ void OrvanthAudioProcessor::updateEffectScene (const BlockModes& modes, int numS
 
     muteValue = advanceBlockSmoother (muteValue, modes.mute ? 1.0f : 0.0f, muteWeight, numSamples);
     reverbWetLevel = (1.0f - muteValue) * scene.reverbAmount;
+
+    orvanth::ReverbBlockValues reverbValues;
+    reverbValues.legacy = modes.legacy;
+    if (!modes.legacy)
+    {
+        reverbValues.room = rawValue (ids::room);
+        reverbValues.roomSize = rawValue (ids::roomsize);
+        reverbValues.roomDecay = rawValue (ids::roomdecay);
+    }
+    reverbValues.wetLevel = reverbWetLevel;
+    orvanth::pushReverbSettings (reverbEngine, reverbPush, reverbValues);
     runFlags = orvanth::sceneRunFlags (scene, modes.legacy, reverbWetLevel);
 }
 
@@ -344,33 +363,33 @@ void OrvanthAudioProcessor::runEnsemble (const BlockModes& modes, int numSamples
         ensemble.process (dryLeft, dryRight, outLeft, outRight, numSamples);
 }
 
-void OrvanthAudioProcessor::runHalo (const BlockModes& modes, int)
-{
-    if (modes.mode != previousMode)
-        previousMode = modes.mode;
-}
-
-void OrvanthAudioProcessor::publishGlowLevels (const BlockModes&) {}
-
 void OrvanthAudioProcessor::runSampleStages (const BlockModes&, int numSamples)
 {
-    // Pan/tremolo, tilt/width and the reverb are processor steps not in yet: their run
-    // flags and scene values are already set, their slots pass the signal through.
     struct Chain
     {
         OrvanthAudioProcessor& p;
+        orvanth::PanTremolo panTrem;
+        orvanth::TiltWidth tilt;
 
-        void panTremolo (float&, float&) noexcept {}
+        void panTremolo (float& l, float& r) noexcept { panTrem.process (l, r); }
         void phaser (float& l, float& r) noexcept { p.phaser.process (l, r); }
         void modernTape (float& l, float& r) noexcept { p.tapeAgeV2.process (l, r); }
         void legacyTape (float& l, float& r) noexcept { p.tapeAge.process (l, r); }
         void shimmer (float& l, float& r) noexcept { p.shimmer.process (l, r); }
-        void tiltWidth (float&, float&) noexcept {}
-        void reverb (float&, float&) noexcept {}
+        void tiltWidth (float& l, float& r) noexcept { tilt.process (l, r); }
+        void reverb (float& l, float& r) noexcept { p.reverbEngine.process (l, r, l, r); }
     };
 
-    Chain chain{*this};
+    // The pan and tilt states live in the processor; the steps work on copies for the
+    // block, which come back unchanged when their step is skipped.
+    Chain chain{*this, orvanth::PanTremolo (scene, currentSampleRate, tremoloPhase, panPhase),
+                orvanth::TiltWidth (scene, currentSampleRate, tiltLowLeft, tiltLowRight)};
     orvanth::runSceneChain (chain, runFlags, outBuffer.getWritePointer (0), outBuffer.getWritePointer (1), numSamples);
+
+    tremoloPhase = chain.panTrem.getTremoloPhase();
+    panPhase = chain.panTrem.getPanPhase();
+    tiltLowLeft = chain.tilt.lowLeft;
+    tiltLowRight = chain.tilt.lowRight;
 }
 
 void OrvanthAudioProcessor::applyOutputGain (const BlockModes& modes, int numSamples)
@@ -413,9 +432,33 @@ void OrvanthAudioProcessor::copyToHost (juce::AudioBuffer<float>& hostBuffer, in
 }
 
 //==============================================================================
+int OrvanthAudioProcessor::getNumPrograms() { return orvanth::kNumPresets; }
+
+void OrvanthAudioProcessor::setCurrentProgram (int index)
+{
+    if ((unsigned int) index >= (unsigned int) orvanth::kNumPresets)
+        return;
+
+    currentProgram.store (index, std::memory_order_relaxed);
+    orvanth::loadFactoryProgram (apvts, index);
+    programChangeCounter.fetch_add (1, std::memory_order_relaxed);
+}
+
+const juce::String OrvanthAudioProcessor::getProgramName (int index) { return orvanth::factoryProgramName (index); }
+
+// The state holds parameter values only: the current program, the counter and the
+// running state of the chain are not part of it.
+void OrvanthAudioProcessor::getStateInformation (juce::MemoryBlock& destData) { orvanth::state::write (apvts, destData); }
+
+void OrvanthAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    orvanth::state::restore (apvts, data, sizeInBytes);
+}
+
+//==============================================================================
 juce::AudioProcessorEditor* OrvanthAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OrvanthAudioProcessorEditor (*this);
 }
 
 bool OrvanthAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "dsp/ChordHalo.h"
 #include "dsp/EffectScene.h"
 #include "dsp/EnsembleChorusV3.h"
 #include "dsp/FinishingStage.h"
 #include "dsp/LegacyEnsemble.h"
+#include "dsp/OrvanthSynthesiser.h"
 #include "dsp/OrvanthVoice.h"
 #include "dsp/Phaser.h"
+#include "dsp/ReverbHandOff.h"
 #include "dsp/ShimmerLayer.h"
 #include "dsp/SympathyBus.h"
 #include "dsp/TapeAge.h"
 #include "dsp/TapeAgeV2.h"
 #include "dsp/TunedComb.h"
+#include "rooms/CorridorReverbEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -41,14 +45,14 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
-    int getNumPrograms() override { return 1; }
+    int getNumPrograms() override;
     int getCurrentProgram() override { return currentProgram.load (std::memory_order_relaxed); }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -67,6 +71,13 @@ public:
     const orvanth::TunedComb& getString (int k) const noexcept { return combs[(size_t) k]; }
     float getStringGain (int k) const noexcept { return stringGains[(size_t) k]; }
     const juce::AudioBuffer<float>& getDryMix() const noexcept { return dryBuffer; }
+    float getPeakFollower (int k) const noexcept { return peakFollowers[(size_t) k]; }
+
+    /** The chord halo, and the "Couple" mode's level rotation (phase in cycles, the
+        gains of the voice slots), as the last block left them; for diagnostics and tests. */
+    const orvanth::ChordHalo& getHalo() const noexcept { return halo; }
+    float getCouplePhase() const noexcept { return couplePhase; }
+    float getCoupleGain (int k) const noexcept { return coupleGains[(size_t) k]; }
 
     /** The effect scene as the last block left it; for diagnostics and tests. */
     struct SceneSnapshot
@@ -86,6 +97,8 @@ public:
     const orvanth::LegacyEnsemble& getLegacyEnsemble() const noexcept { return legacyEnsemble; }
     const orvanth::EnsembleChorusV3& getModernEnsemble() const noexcept { return ensemble; }
     const orvanth::Phaser& getPhaser() const noexcept { return phaser; }
+    /** The room reverb; for diagnostics and tests (which may also run its pending rebuild). */
+    Morrowhall::CorridorReverbEngine& getReverbEngine() noexcept { return reverbEngine; }
 
     juce::AudioProcessorValueTreeState apvts;
 
@@ -105,7 +118,7 @@ private:
     // The block frame, in order.
     void clearBuffers (juce::AudioBuffer<float>& hostBuffer, int numSamples);     // 2
     void readModWheel (const juce::MidiBuffer& midi, int numSamples);             // 3
-    void updateCoupledTuning();                                                   // 4
+    void updateCoupledTuning (int numSamples);                                    // 4
     void renderVoices (juce::MidiBuffer& midi, int numSamples);                   // 5
     BlockModes readBlockModes() const;                                            // 6
     int collectVoices();                                                          // 7
@@ -127,14 +140,16 @@ private:
 
     float rawValue (const char* id) const noexcept;
 
-    juce::Synthesiser synth;
+    orvanth::OrvanthSynthesiser synth;
     orvanth::SympathyBus sympathyBus;
     orvanth::LegacyEnsemble legacyEnsemble;
     orvanth::EnsembleChorusV3 ensemble;
+    orvanth::ReverbPushCache reverbPush; // pushedWidth, pushedRoom, pushedSize, pushedDecay
     orvanth::Phaser phaser;
     orvanth::TapeAge tapeAge;
     orvanth::TapeAgeV2 tapeAgeV2;
     orvanth::ShimmerLayer shimmer;
+    Morrowhall::CorridorReverbEngine reverbEngine;
     orvanth::FinishingStage finishing;
 
     // Scene state.
@@ -156,8 +171,11 @@ private:
     std::array<float, kNumVoices> peakFollowers{};
     std::array<orvanth::TunedComb, kNumVoices> combs;
     bool combsRunning = false;
+    orvanth::ChordHalo halo;
 
     int previousMode = -1;
+    float couplePhase = 0.0f; // cycles
+    std::array<float, kNumVoices> coupleGains{};
     std::array<float, kNumVoices> stringGains{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     std::array<std::atomic<float>, kNumVoices> glowLevels{};
     int previousLegacy = -1;

@@ -1,6 +1,7 @@
 // Frame step 9: the sympathy bus, the comb strings and the panned voice mix.
 
 #include "PluginProcessor.h"
+#include "dsp/StringStretch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,8 +20,6 @@ constexpr double kStringGainSeconds = 0.1;
 // Tuning and decay.
 constexpr float kLowestStringHz = 25.0f;
 constexpr float kHighestStringHz = 5000.0f;
-constexpr float kStretchKnee = 0.6f; // bus strength where the held decay starts to stretch
-constexpr float kStretchSpan = 0.4f;
 constexpr float kMinStretch = 0.5f;
 constexpr float kMaxStretch = 4.0f;
 
@@ -41,15 +40,9 @@ constexpr float kCrossKnee = 0.5f;     // bus strength above which a loud chord 
 constexpr float kCrossDrive = 0.6f;
 constexpr float kSelfExcite = 0.07f; // how much of its own voice a held string hears
 constexpr float kStringLevel = 2.4f;
-constexpr float kStretchLevel = 0.93f;
 
 constexpr int kHaloMode = 1;
-
-/** 0 up to the knee, 1 at full bus strength. */
-inline float stretchAmount (float busStrength) noexcept
-{
-    return std::max (0.0f, (busStrength - kStretchKnee) / kStretchSpan);
-}
+constexpr int kCoupleMode = 2;
 
 inline float softClip (float v) noexcept { return v / std::sqrt (1.0f + v * v); }
 
@@ -131,7 +124,8 @@ void OrvanthAudioProcessor::mixVoicesAndStrings (const BlockModes& modes, int nu
 
 void OrvanthAudioProcessor::updateStringSettings (const BlockModes& modes, int numSamples)
 {
-    const float stretch = juce::jlimit (kMinStretch, kMaxStretch, 1.0f + stretchAmount (modes.busStrength));
+    const float stretch =
+        juce::jlimit (kMinStretch, kMaxStretch, 1.0f + orvanth::stringStretchAmount (modes.busStrength));
 
     for (size_t k = 0; k < combs.size(); ++k)
     {
@@ -201,7 +195,8 @@ void OrvanthAudioProcessor::renderStringChannels (const BlockModes& modes, int n
     const float release = peakReleaseWeight;
     const float channelGain =
         modes.mode == kHaloMode ? (1.0f - kHaloDuck * modes.orvanth) * kChannelGain : kChannelGain;
-    const float stringLevel = kStringLevel * (1.0f + kStretchLevel * stretchAmount (busStrength));
+    const float stringLevel =
+        kStringLevel * (1.0f + orvanth::kStretchLevel * orvanth::stringStretchAmount (busStrength));
 
     // Block-rate per-channel values, so the loop below only multiplies.
     std::array<bool, kVoices> excited{};
@@ -211,8 +206,9 @@ void OrvanthAudioProcessor::renderStringChannels (const BlockModes& modes, int n
         const auto* voice = voices[k];
         excited[k] = activeVoiceData[k] != nullptr && (voice->isKeyDown() || voice->isSustainPedalDown());
         stringGain[k] = stringLevel * stringGains[k];
-        gainLeft[k] = channelGain * panLeft[k];
-        gainRight[k] = channelGain * panRight[k];
+        const float gain = modes.mode == kCoupleMode ? channelGain * coupleGains[k] : channelGain;
+        gainLeft[k] = gain * panLeft[k];
+        gainRight[k] = gain * panRight[k];
     }
 
     const VoiceData voiceData = activeVoiceData;

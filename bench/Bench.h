@@ -33,9 +33,14 @@ inline void report (const char* scenario, double sampleRate, bool eco, double rt
 // Scenario groups, each in its own file.
 void runProcessorBenchmarks();
 void runEnsembleBenchmarks();
+void runEffectBenchmarks();
 void runFinishingBenchmarks();
+void runHaloBenchmarks();
 void runStringsBenchmarks();
+void runGlowBenchmarks();
 void runVoiceBenchmarks();
+/** The whole processor with each of the four room choices built and the reverb running. */
+void runReverbRoomBenchmarks();
 } // namespace orvbench
 
 /** Prints the cost of one reverb room (feedback delay network) per sample and its real-time

@@ -34,5 +34,16 @@ int main (int argc, char** argv)
         orvbench::runVoiceBenchmarks();
     if (wanted ("presets"))
         runReverbPresetBenchmarks();
+    orvbench::runProcessorBenchmarks();
+    orvbench::runEnsembleBenchmarks();
+    orvbench::runEffectBenchmarks();
+    orvbench::runFinishingBenchmarks();
+    runRoomBenchmarks();
+    orvbench::runStringsBenchmarks();
+    orvbench::runHaloBenchmarks();
+    orvbench::runGlowBenchmarks();
+    orvbench::runVoiceBenchmarks();
+    runReverbPresetBenchmarks();
+    orvbench::runReverbRoomBenchmarks();
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "Bench.h"
+#include "HeldChord.h"
 
 #include "PluginProcessor.h"
 #include "dsp/ThreadRandom.h"
@@ -13,37 +14,11 @@ namespace
 {
 constexpr double kSeconds = 10.0;
 constexpr int kBlock = 512;
-constexpr int kChord[] = {48, 52, 55, 59, 62, 64, 67, 71};
 
 /** Eight held notes through the whole processor at one `orvanth` value and mode. */
 double runChord (double sampleRate, float orvanth, float synmode, bool legacy = false)
 {
-    auto processor = std::make_unique<OrvanthAudioProcessor>();
-    auto set = [&] (const char* id, float plain)
-    {
-        if (auto* p = processor->apvts.getParameter (id))
-            p->setValueNotifyingHost (p->convertTo0to1 (plain));
-    };
-    set ("orvanth", orvanth);
-    set ("synmode", synmode);
-    set ("legacy", legacy ? 1.0f : 0.0f);
-
-    orvanth::seedThreadRandom (1);
-    processor->setRateAndBufferSizeDetails (sampleRate, kBlock);
-    processor->prepareToPlay (sampleRate, kBlock);
-
-    juce::AudioBuffer<float> buffer (2, kBlock);
-    juce::MidiBuffer notes, none;
-    for (int note : kChord)
-        notes.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
-
-    const int blocks = (int) (kSeconds * sampleRate / kBlock);
-    return realTimeFactor ((double) blocks * kBlock / sampleRate,
-                           [&]
-                           {
-                               for (int b = 0; b < blocks; ++b)
-                                   processor->processBlock (buffer, b == 0 ? notes : none);
-                           });
+    return runHeldChord (sampleRate, { { "orvanth", orvanth }, { "synmode", synmode }, { "legacy", legacy ? 1.0f : 0.0f } });
 }
 
 /** Eight held strings alone, driven by noise. */

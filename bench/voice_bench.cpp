@@ -1,4 +1,5 @@
 #include "Bench.h"
+#include "HeldChord.h"
 
 #include "PluginProcessor.h"
 #include "Parameters.h"
@@ -15,7 +16,6 @@ namespace
 {
 constexpr double kSeconds = 10.0;
 constexpr int kBlock = 512;
-constexpr int kHeldNotes[] = {48, 52, 55, 59, 62, 64, 67, 71};
 
 /** Eight voices driven directly, with the processor's own parameter values, holding a chord. */
 double runVoices (double sampleRate, bool eco, float form)
@@ -43,7 +43,7 @@ double runVoices (double sampleRate, bool eco, float form)
     {
         voices.push_back (std::make_unique<orvanth::OrvanthVoice> (k, bus, params));
         voices.back()->prepare (sampleRate, kBlock);
-        voices.back()->startNote (kHeldNotes[k], 0.8f, sound.get(), 8192);
+        voices.back()->startNote (kHeldChord[k], 0.8f, sound.get(), 8192);
     }
 
     juce::AudioBuffer<float> unused (1, kBlock);
@@ -64,25 +64,7 @@ double runVoices (double sampleRate, bool eco, float form)
 /** The whole processor holding the same chord at its default settings. */
 double runProcessor (double sampleRate, bool eco)
 {
-    auto processor = std::make_unique<OrvanthAudioProcessor>();
-    processor->apvts.getParameter (orvanth::ids::eco)->setValueNotifyingHost (eco ? 1.0f : 0.0f);
-
-    orvanth::seedThreadRandom (1);
-    processor->setRateAndBufferSizeDetails (sampleRate, kBlock);
-    processor->prepareToPlay (sampleRate, kBlock);
-
-    juce::AudioBuffer<float> buffer (2, kBlock);
-    juce::MidiBuffer notes, none;
-    for (int note : kHeldNotes)
-        notes.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
-
-    const int blocks = (int) (kSeconds * sampleRate / kBlock);
-    return realTimeFactor ((double) blocks * kBlock / sampleRate,
-                           [&]
-                           {
-                               for (int b = 0; b < blocks; ++b)
-                                   processor->processBlock (buffer, b == 0 ? notes : none);
-                           });
+    return runHeldChord (sampleRate, { { "eco", eco ? 1.0f : 0.0f } });
 }
 } // namespace
 

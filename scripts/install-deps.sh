@@ -12,6 +12,9 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     clang-14 libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
+    # Only the artwork generator (scripts/make-artwork.sh) reads this font; builds use the
+    # committed pictures and need no font at all.
+    fonts-beteckna
 )
 
 missing=()

@@ -1,31 +1,67 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "rooms/ShimmerPitchShifter.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
 
 namespace orvanth
 {
-/** Adds an octave-up copy of each channel to itself at 0.7 times the amount; in legacy
-    mode without the low-pass in front of the pitch shifters.
-
-    The shifters are not in yet: process passes the signal through. */
+/** Adds an octave-up copy of each channel to itself at 0.7 times the amount. Each
+    channel passes an 8th-order Butterworth low-pass at 0.22 sr (so its octave-up image
+    stays below Nyquist) and its own grain pitch shifter; in legacy mode the low-pass is
+    left out and keeps its state. The dry signal passes at unity gain. */
 class ShimmerLayer
 {
 public:
-    void prepare (double newSampleRate) noexcept { sampleRate = newSampleRate; }
+    static constexpr float kShiftRatio = 2.0f;
+    static constexpr float kLevel = 0.7f; // of the amount
+    static constexpr int kNumSections = 4;
+
+    /** Sizes and clears the shifters, designs the low-pass for the rate and resets the
+        filters (allocates; their state is sized here, never on the audio thread). */
+    void prepare (double sampleRate);
 
     /** 0..1; values outside are clamped. */
-    void setAmount (float newAmount) noexcept { amount = juce::jlimit (0.0f, 1.0f, newAmount); }
+    void setAmount (float newAmount) noexcept
+    {
+        amount = newAmount > 0.0f ? (newAmount < 1.0f ? newAmount : 1.0f) : 0.0f;
+    }
 
     void setLegacyMode (bool isLegacy) noexcept { legacy = isLegacy; }
 
-    /** One stereo sample in place. */
-    void process (float& left, float& right) noexcept { juce::ignoreUnused (left, right); }
+    /** One stereo sample in place. Call prepare first. */
+    void process (float& left, float& right) noexcept
+    {
+        float a = left;
+        float b = right;
 
-    void reset() noexcept {}
+        if (!legacy)
+        {
+            for (int k = 0; k < kNumSections; ++k)
+            {
+                a = lowpassLeft[(size_t) k].processSample (a);
+                b = lowpassRight[(size_t) k].processSample (b);
+            }
+        }
+
+        const float gain = amount * kLevel;
+        left += shifterLeft.process (a) * gain;
+        right += shifterRight.process (b) * gain;
+    }
+
+    /** Clears both shifters and the eight low-pass sections. */
+    void reset() noexcept;
+
+    float getAmount() const noexcept { return amount; }
 
 private:
-    double sampleRate = 44100.0;
+    using Section = juce::dsp::IIR::Filter<float>;
+
+    Morrowhall::ShimmerPitchShifter shifterLeft, shifterRight;
     float amount = 0.0f;
+    std::array<Section, kNumSections> lowpassLeft, lowpassRight;
     bool legacy = false;
 };
 } // namespace orvanth

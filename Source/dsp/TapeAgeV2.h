@@ -1,33 +1,66 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <array>
+#include <vector>
 
 namespace orvanth
 {
-/** Modern-mode tape: wow and flutter on a short delay, a darker tone and anti-aliased
-    saturation growing with one amount. It runs on every modern sample, whatever the amount.
-
-    The tape itself is not in yet: process passes the signal through. */
+/** Modern-mode tape: wow and flutter on a short delay shared by both channels, a darker
+    tone from a one-pole low-pass, and an anti-aliased tanh saturation that the amount
+    blends in. It runs on every modern sample, whatever the amount: at amount 0 the
+    output is the input delayed by the base delay (3.8 ms, whole samples) through the
+    low-pass at min(0.45 sr, 20 kHz). */
 class TapeAgeV2
 {
 public:
-    void prepare (double newSampleRate) noexcept
-    {
-        sampleRate = newSampleRate;
-        reset();
-        setAmount (amount);
-    }
+    /** Sizes the power-of-two buffers for the rate (allocates), works out the base delay
+        and the modulation increments, resets, and re-derives the amount values. */
+    void prepare (double newSampleRate);
 
     /** 0..1; values outside are clamped. */
-    void setAmount (float newAmount) noexcept { amount = juce::jlimit (0.0f, 1.0f, newAmount); }
+    void setAmount (float newAmount) noexcept;
 
-    /** One stereo sample in place. */
-    void process (float& left, float& right) noexcept { juce::ignoreUnused (left, right); }
+    /** One stereo sample in place. Call prepare first. */
+    void process (float& left, float& right) noexcept;
 
-    void reset() noexcept {}
+    /** Clears the buffers, the low-pass and the saturator memory, and restarts both
+        modulation phases. */
+    void reset() noexcept;
+
+    float getAmount() const noexcept { return amount; }
+    int getBufferSize() const noexcept { return bufferSize; }
+    /** Delay at amount 0, in whole samples. */
+    int getBaseDelaySamples() const noexcept { return (int) baseDelay; }
+    float getLowpassCoefficient() const noexcept { return lowpassCoeff; }
 
 private:
+    /** Previous saturator input of one channel and, when known, its antiderivative. */
+    struct Saturator
+    {
+        double lastDriven = 0.0;
+        double lastAntiderivative = 0.0;
+        bool antiderivativeKnown = true; // F(0) = 0
+    };
+
+    static double saturate (double driven, Saturator& state) noexcept;
+
+    float processSide (float delayed, int channel) noexcept;
+
     double sampleRate = 44100.0;
     float amount = 0.0f;
+    std::vector<float> bufferLeft, bufferRight;
+    int bufferSize = 0;
+    int mask = 0;
+    int writePos = 0;
+    double baseDelay = 0.0;                             // whole samples
+    float wowPhase = 0.0f, flutterPhase = 0.0f;         // cycles, shared by both channels
+    float wowIncrement = 0.0f, flutterIncrement = 0.0f; // cycles per sample
+    float wowDepth = 0.0f;                              // samples
+    float flutterDepth = 0.0f;                          // samples
+    std::array<float, 2> lowpassState{};
+    float lowpassCoeff = 0.0f;
+    std::array<Saturator, 2> saturators{};
+    float drive = 1.0f;
+    float makeup = 1.0f;
 };
 } // namespace orvanth

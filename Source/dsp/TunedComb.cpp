@@ -72,6 +72,13 @@ void TunedComb::applyFrequency (float frequencyHz) noexcept
         updateDecay();
 }
 
+void TunedComb::restartAt (float frequencyHz) noexcept
+{
+    clear();
+    applyFrequency (frequencyHz);
+    delay = targetDelay;
+}
+
 void TunedComb::updateDecay() noexcept
 {
     if (!(period > 0.0 && sampleRate > 0.0))

@@ -36,6 +36,10 @@ public:
     /** Tunes to f Hz at once; the read delay glides there over 15 ms. */
     void applyFrequency (float frequencyHz) noexcept;
 
+    /** Empties the string and tunes it to f Hz with the read delay already in place, for
+        a silent string taking a new note. */
+    void restartAt (float frequencyHz) noexcept;
+
     /** Recomputes the loop gain and the input gain from the period, held flag and stretch. */
     void updateDecay() noexcept;
 
@@ -55,28 +59,32 @@ public:
         if (retuneRemaining >= 1)
             fade = advanceRetune();
 
-        delay += (targetDelay - delay) * delayCoef;
-
-        // Linear interpolation at writeIndex - delay, split so no large float is formed.
-        float* line = buffer.data();
-        const int whole = (int) delay; // the delay is at least 2 samples
-        const int i = writeIndex - whole - 1;
-        const float a = line[i & mask];
-        const float y = a + (1.0f - (delay - (float) whole)) * (line[(i + 1) & mask] - a);
-
-        dampState += (y - dampState) * dampCoef;
-
-        // Rational soft clip: unity slope at zero, keeps a runaway loop bounded.
-        const float v = dampState * feedback;
-        const float v2 = v * v;
-        float written = input * inputGain + v * (v2 + 27.0f) / (9.0f * v2 + 27.0f);
-        if (fade < 1.0f)
-            written *= fade;
-        line[writeIndex] = written;
-        writeIndex = (writeIndex + 1) & mask;
-
-        energy += (std::abs (y) - energy) * kEnergyWeight;
+        Running r{writeIndex, delay, dampState, energy};
+        const float y = step (r, input, fade);
+        store (r);
         return {y, fade};
+    }
+
+    /** n samples at once, exactly as n calls of processSample: input (i) gives sample i's
+        input and output (i, y) receives its output with the retune fade applied. Outside a
+        retune fade the loop keeps its running values in locals. */
+    template <typename Input, typename Emit>
+    inline void processBlock (int n, Input&& input, Emit&& output) noexcept
+    {
+        if (retuneRemaining >= 1)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const auto s = processSample (input (i));
+                output (i, s.fade * s.value);
+            }
+            return;
+        }
+
+        Running r{writeIndex, delay, dampState, energy};
+        for (int i = 0; i < n; ++i)
+            output (i, step (r, input (i), 1.0f));
+        store (r);
     }
 
     /** Slow follower of the output magnitude. */
@@ -95,6 +103,50 @@ public:
     bool isRetuning() const noexcept { return retuneRemaining > 0; }
 
 private:
+    /** The values one sample changes, copied out of the members for a run of samples. */
+    struct Running
+    {
+        int writeIndex;
+        float delay;
+        float dampState;
+        float energy;
+    };
+
+    /** One sample of the loop: glide, read, damp, soft-clipped feedback, energy. */
+    inline float step (Running& r, float input, float fade) noexcept
+    {
+        r.delay += (targetDelay - r.delay) * delayCoef;
+
+        // Linear interpolation at writeIndex - delay, split so no large float is formed.
+        float* line = buffer.data();
+        const int whole = (int) r.delay; // the delay is at least 2 samples
+        const int i = r.writeIndex - whole - 1;
+        const float a = line[i & mask];
+        const float y = a + (1.0f - (r.delay - (float) whole)) * (line[(i + 1) & mask] - a);
+
+        r.dampState += (y - r.dampState) * dampCoef;
+
+        // Rational soft clip: unity slope at zero, keeps a runaway loop bounded.
+        const float v = r.dampState * feedback;
+        const float v2 = v * v;
+        float written = input * inputGain + v * (v2 + 27.0f) / (9.0f * v2 + 27.0f);
+        if (fade < 1.0f)
+            written *= fade;
+        line[r.writeIndex] = written;
+        r.writeIndex = (r.writeIndex + 1) & mask;
+
+        r.energy += (std::abs (y) - r.energy) * kEnergyWeight;
+        return y;
+    }
+
+    void store (const Running& r) noexcept
+    {
+        writeIndex = r.writeIndex;
+        delay = r.delay;
+        dampState = r.dampState;
+        energy = r.energy;
+    }
+
     float advanceRetune() noexcept;
 
     static constexpr float kEnergyWeight = 0.001f;

@@ -147,6 +147,43 @@ TEST (PluginInHost, AutomationReachesTheProcessor)
     EXPECT_EQ (room->getCurrentValueAsText(), "Abyss");
 }
 
+TEST (PluginInHost, StateSavedByOneInstanceRestoresInAnother)
+{
+    auto a = load();
+    auto b = load();
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+
+    const float values[] = { 0.25f, 0.9f, 0.1f, 0.33f };
+    const int indices[] = { 0, 1, 3, 12 };
+    for (int i = 0; i < 4; ++i)
+        a->getParameters()[indices[i]]->setValueNotifyingHost (values[i]);
+    a->getParameters()[13]->setValueNotifyingHost (1.0f); // Couple
+
+    juce::MemoryBlock state;
+    a->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+    b->setStateInformation (state.getData(), (int) state.getSize());
+
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR (b->getParameters()[i]->getValue(), a->getParameters()[i]->getValue(), 1.0e-3f)
+            << a->getParameters()[i]->getName (100);
+}
+
+TEST (PluginInHost, TenFactoryPrograms)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    const char* names[] = { "Monolith",      "Velvet Section", "Cathedral Choir", "Tape Memory", "Brass Monument",
+                            "Orbit",         "Phase Ritual",   "Event Horizon",   "Glass Harp",  "Night Drive" };
+    ASSERT_EQ (plugin->getNumPrograms(), 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ (plugin->getProgramName (i), names[i]) << i;
+
+    plugin->setCurrentProgram (3);
+    EXPECT_EQ (plugin->getCurrentProgram(), 3);
+}
+
 TEST (PluginInHost, NotePlaysFiniteStereoAndStopsAfterRelease)
 {
     auto plugin = load();

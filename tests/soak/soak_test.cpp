@@ -50,7 +50,7 @@ TEST_P (Soak, RandomMidiAndAutomationStayFiniteBoundedAndAllocationFree)
     auto runBlock = [&] (int n, bool count) {
         buffer.setSize (2, n, false, false, true);
         {
-            AllocationScope scope;
+            AllocationScope scope (AllocationScope::Allocators::newAndMalloc);
             processor.processBlock (buffer, midi);
             if (count)
                 allocations += scope.count();
@@ -119,6 +119,8 @@ TEST_P (Soak, RandomMidiAndAutomationStayFiniteBoundedAndAllocationFree)
     {
         midi.addEvent (juce::MidiMessage::controllerEvent (ch, 64, 0), 0);
         midi.addEvent (juce::MidiMessage::controllerEvent (ch, 66, 0), 0);
+        // The wheel adds reverb on top of "Space": bring it back too.
+        midi.addEvent (juce::MidiMessage::controllerEvent (ch, 1, 0), 0);
         midi.addEvent (juce::MidiMessage::allNotesOff (ch), 0);
     }
     setParameter (processor, "space", 0.0f);

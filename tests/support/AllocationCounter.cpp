@@ -3,10 +3,83 @@
 #include <cstdlib>
 #include <new>
 
+// JUCE's HeapBlock (filter states, audio buffers, arrays) allocates with malloc, not
+// operator new; a scope that asks for it counts the C allocator too. Sanitizers bring
+// their own malloc, which must stay in charge; there only operator new is counted.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORVTEST_COUNT_MALLOC 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ORVTEST_COUNT_MALLOC 0
+#endif
+#endif
+#if !defined(ORVTEST_COUNT_MALLOC) && defined(__GLIBC__)
+#define ORVTEST_COUNT_MALLOC 1
+#endif
+#if !defined(ORVTEST_COUNT_MALLOC)
+#define ORVTEST_COUNT_MALLOC 0
+#endif
+
 namespace
 {
 thread_local bool countingActive = false;
+thread_local bool countingMalloc = false;
 thread_local std::size_t countedOnThread = 0;
+} // namespace
+
+#if ORVTEST_COUNT_MALLOC
+// A breakpoint on this finds the caller of a counted malloc ("break orvtestCountedMalloc").
+extern "C" __attribute__ ((noinline)) void orvtestCountedMalloc() { asm volatile (""); }
+
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+
+    void* malloc (std::size_t size)
+    {
+        if (countingMalloc)
+        {
+            ++countedOnThread;
+            orvtestCountedMalloc();
+        }
+        return __libc_malloc (size);
+    }
+
+    void* calloc (std::size_t count, std::size_t size)
+    {
+        if (countingMalloc)
+        {
+            ++countedOnThread;
+            orvtestCountedMalloc();
+        }
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* p, std::size_t size)
+    {
+        if (countingMalloc)
+        {
+            ++countedOnThread;
+            orvtestCountedMalloc();
+        }
+        return __libc_realloc (p, size);
+    }
+}
+#endif
+
+namespace
+{
+/** The allocator behind operator new, not counted a second time. */
+void* rawMalloc (std::size_t size)
+{
+#if ORVTEST_COUNT_MALLOC
+    return __libc_malloc (size);
+#else
+    return std::malloc (size);
+#endif
+}
 
 void* allocate (std::size_t size)
 {
@@ -16,7 +89,7 @@ void* allocate (std::size_t size)
     if (size == 0)
         size = 1;
 
-    if (void* p = std::malloc (size))
+    if (void* p = rawMalloc (size))
         return p;
 
     throw std::bad_alloc();
@@ -78,14 +151,22 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::
 
 namespace orvtest
 {
-AllocationScope::AllocationScope()
+AllocationScope::AllocationScope (Allocators allocators)
     : startCount (countedOnThread)
     , wasActive (countingActive)
+    , wasCountingMalloc (countingMalloc)
 {
     countingActive = true;
+    countingMalloc = wasCountingMalloc || (allocators == Allocators::newAndMalloc && mallocIsCounted());
 }
 
-AllocationScope::~AllocationScope() { countingActive = wasActive; }
+AllocationScope::~AllocationScope()
+{
+    countingActive = wasActive;
+    countingMalloc = wasCountingMalloc;
+}
+
+bool AllocationScope::mallocIsCounted() { return ORVTEST_COUNT_MALLOC != 0; }
 
 std::size_t AllocationScope::count() const { return countedOnThread - startCount; }
 

@@ -6,12 +6,25 @@ namespace orvtest
 {
 /** Counts heap allocations made on the current thread while a scope is open.
     The global operator new is replaced for the whole test executable; only
-    calls made on a thread inside an AllocationScope are counted. */
+    calls made on a thread inside an AllocationScope are counted.
+
+    JUCE's own containers and filter states allocate with malloc instead; a scope
+    opened with Allocators::newAndMalloc counts malloc, calloc and realloc too
+    (outside sanitizer builds, whose malloc must stay their own). */
 class AllocationScope
 {
 public:
-    AllocationScope();
+    enum class Allocators
+    {
+        newOnly,
+        newAndMalloc
+    };
+
+    explicit AllocationScope (Allocators allocators = Allocators::newOnly);
     ~AllocationScope();
+
+    /** False in builds where malloc cannot be counted. */
+    static bool mallocIsCounted();
 
     AllocationScope (const AllocationScope&) = delete;
     AllocationScope& operator= (const AllocationScope&) = delete;
@@ -22,6 +35,7 @@ public:
 private:
     std::size_t startCount;
     bool wasActive;
+    bool wasCountingMalloc;
 };
 
 /** Total allocations ever counted on the calling thread inside scopes. */

@@ -208,5 +208,33 @@ double zeroCrossingPitch (const Signal& x, double sampleRate)
     return sampleRate * (double) (crossings - 1) / (last - first);
 }
 
+Signal tonePhase (const Signal& x, double frequency, double sampleRate, std::size_t window, std::size_t hop)
+{
+    const double w = 2.0 * juce::MathConstants<double>::pi * frequency / sampleRate;
+    std::vector<double> sumCos (x.size() + 1, 0.0), sumSin (x.size() + 1, 0.0);
+    for (std::size_t n = 0; n < x.size(); ++n)
+    {
+        sumCos[n + 1] = sumCos[n] + (double) x[n] * std::cos (w * (double) n);
+        sumSin[n + 1] = sumSin[n] + (double) x[n] * std::sin (w * (double) n);
+    }
+
+    Signal phase;
+    double previous = 0.0, unwrapped = 0.0;
+    for (std::size_t start = 0; hop > 0 && start + window <= x.size(); start += hop)
+    {
+        // A cos (w n + p) averages to (A/2) cos p against cos and -(A/2) sin p against sin.
+        const double c = sumCos[start + window] - sumCos[start];
+        const double s = sumSin[start + window] - sumSin[start];
+        const double p = std::atan2 (-s, c);
+        if (phase.empty())
+            unwrapped = p;
+        else
+            unwrapped += std::remainder (p - previous, 2.0 * juce::MathConstants<double>::pi);
+        previous = p;
+        phase.push_back ((float) unwrapped);
+    }
+    return phase;
+}
+
 double cents (double f, double reference) { return 1200.0 * std::log2 (f / reference); }
 } // namespace orvtest

@@ -41,6 +41,11 @@ double peakFrequency (const Signal& x, double sampleRate, double loHz = 20.0, do
 double spectralCentroid (const Signal& x, double sampleRate, double loHz, double hiHz);
 /** Fundamental estimate from the mean period between rising zero crossings. */
 double zeroCrossingPitch (const Signal& x, double sampleRate);
+/** Unwrapped phase in radians of the tone near one frequency, one value per hop samples:
+    x is moved to baseband by exp(-j 2 pi f n / sr) and averaged over window samples (a
+    whole number of the tone's periods cancels its image and its harmonics). A tone
+    delayed by a varying d(n) samples reads -2 pi f d / sr plus a constant. */
+Signal tonePhase (const Signal& x, double frequency, double sampleRate, std::size_t window, std::size_t hop);
 /** Difference in cents between two frequencies (f relative to reference). */
 double cents (double f, double reference);
 } // namespace orvtest

@@ -110,7 +110,8 @@ RenderResult render (juce::AudioProcessor& processor, const Script& script, int 
 
         const auto csrBefore = _mm_getcsr();
         {
-            AllocationScope scope;
+            AllocationScope scope (options.countMalloc ? AllocationScope::Allocators::newAndMalloc
+                                                       : AllocationScope::Allocators::newOnly);
             processor.processBlock (buffer, midi);
             if (blockIndex >= options.warmUpBlocks)
                 result.allocationsAfterWarmUp += scope.count();

@@ -43,6 +43,8 @@ struct RenderOptions
     int hostChannels = 2;
     /** Blocks rendered before allocation counting starts. */
     int warmUpBlocks = 4;
+    /** Count malloc as well as operator new (JUCE's containers and filters use malloc). */
+    bool countMalloc = true;
     bool prepare = true;
     /** Called after each processBlock with the block's first sample index. */
     std::function<void (int)> afterBlock;

@@ -1,0 +1,42 @@
+#include "dsp/ShimmerLayer.h"
+
+namespace orvanth
+{
+namespace
+{
+/** The low-pass corner as a fraction of the rate: an octave up it lands at 0.44 sr. */
+constexpr float kCornerRatio = 0.22f;
+constexpr int kLowpassOrder = 2 * ShimmerLayer::kNumSections;
+} // namespace
+
+void ShimmerLayer::prepare (double sampleRate)
+{
+    shifterLeft.prepare (sampleRate);
+    shifterRight.prepare (sampleRate);
+    shifterLeft.setTargetRatio (kShiftRatio);
+    shifterRight.setTargetRatio (kShiftRatio);
+
+    const float corner = kCornerRatio * (float) sampleRate;
+    const auto sections =
+        juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderButterworthMethod (corner, sampleRate, kLowpassOrder);
+    jassert (sections.size() == kNumSections);
+
+    for (int k = 0; k < kNumSections && k < sections.size(); ++k)
+    {
+        lowpassLeft[(size_t) k].coefficients = sections[k];
+        lowpassRight[(size_t) k].coefficients = sections[k];
+        lowpassLeft[(size_t) k].reset();
+        lowpassRight[(size_t) k].reset();
+    }
+}
+
+void ShimmerLayer::reset() noexcept
+{
+    shifterLeft.clear();
+    shifterRight.clear();
+    for (auto& f : lowpassLeft)
+        f.reset();
+    for (auto& f : lowpassRight)
+        f.reset();
+}
+} // namespace orvanth

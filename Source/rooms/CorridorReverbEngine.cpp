@@ -1,0 +1,338 @@
+#include "rooms/CorridorReverbEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Morrowhall
+{
+namespace
+{
+constexpr float kHalfPi = 1.5707964f;
+constexpr float kWetAtFullSpace = 1.4f; // the wet side of the equal-power crossfade, lifted
+
+// Decay: the rooms' loop gain and the pipes' coupling rise with decay^4.
+constexpr float kFeedbackBase = 0.5f;
+constexpr float kFeedbackSpan = 0.4995f;
+constexpr float kCouplingBase = 0.6f;
+constexpr float kCouplingSpan = 0.395f;
+constexpr float kMinRoomFeedback = 0.1f;
+constexpr float kMaxRoomFeedback = 1.5f;
+constexpr float kMinNetworkFeedback = 0.3f;
+constexpr float kMaxNetworkFeedback = 0.99999f;
+
+// Rooms scaled below this ring shorter and lose their lows; t runs 0..1 over scales 0.25..1.5.
+constexpr float kSmallRoomScale = 1.5f;
+constexpr float kSmallRoomOffset = 0.25f;
+constexpr float kSmallRoomSpan = 1.25f;
+constexpr float kSmallRoomDecayBase = 0.85f; // decay factor 0.85 + 0.15 t
+constexpr float kSmallRoomDecaySpan = 0.15f;
+constexpr float kSmallRoomHighPassHz = 150.0f; // extra high-pass corner at t = 0
+
+// Tone filters.
+constexpr float kHighCutSpanHz = 19200.0f;
+constexpr float kLowPassFloorHz = 800.0f;
+constexpr float kMinLowPassHz = 200.0f;
+constexpr float kMaxLowPassHz = 20000.0f;
+constexpr float kLowCutSpanHz = 480.0f;
+constexpr float kHighPassFloorHz = 20.0f;
+constexpr float kDecayHighPassHz = 60.0f; // at decay 1, falling with decay^2
+constexpr float kMaxHighPassHz = 2000.0f;
+
+// Flow: more modulation, faster and spread across the rooms, more diffusion and bloom.
+constexpr float kFlowDepthGain = 5.0f;
+constexpr float kFlowRateGain = 1.5f;
+constexpr float kRateSpreadBase = 0.6f; // room i of n runs at 0.6 + 0.8 i / n times the rate
+constexpr float kRateSpreadSpan = 0.8f;
+constexpr float kMinFlowRate = 0.1f; // Hz
+constexpr float kMaxFlowRate = 5.0f;
+constexpr float kMinNetworkRate = 0.05f;
+constexpr float kFlowRmsGain = 0.7f;
+constexpr float kFlowNetworkDepthGain = 0.7f;
+constexpr float kFlowDiffusionGain = 0.35f;
+constexpr float kMaxFlowDiffusion = 0.95f;
+constexpr float kFlowFeedbackGain = 0.35f;
+
+// Brightness 0..1 onto the rooms' damping control 2..0.2.
+constexpr float kDampingAtDark = 2.0f;
+constexpr float kDampingSpan = 1.8f;
+
+constexpr float kMaxPreDelayMs = 200.0f;
+constexpr float kSecondsPerMs = 0.001f;
+
+/** Limits v to [lo, hi]; a NaN becomes lo. */
+float limit (float v, float lo, float hi) noexcept { return v > lo ? (v < hi ? v : hi) : lo; }
+
+float limit01 (float v) noexcept { return limit (v, 0.0f, 1.0f); }
+
+/** Whether a size setting makes a small room, and how small (t: 0 smallest, 1 at the border). */
+struct SmallRoom
+{
+    bool small = false;
+    float t = 1.0f;
+};
+
+SmallRoom smallRoomFor (float sizeSetting) noexcept
+{
+    const float s = mapSize (sizeSetting);
+    return {s < kSmallRoomScale, limit01 ((s - kSmallRoomOffset) / kSmallRoomSpan)};
+}
+} // namespace
+
+CorridorReverbEngine::CorridorReverbEngine() = default;
+
+CorridorReverbEngine::~CorridorReverbEngine() { cancelPendingUpdate(); }
+
+//==============================================================================
+void CorridorReverbEngine::prepare (double newSampleRate)
+{
+    // The request survives in pendingPreset and is built below.
+    cancelPendingUpdate();
+
+    const juce::SpinLock::ScopedLockType hold (lock);
+    sampleRate = newSampleRate;
+
+    const int requested = pendingPreset.load (std::memory_order_relaxed);
+    const int preset = requested >= 0 ? requested : currentPreset.load (std::memory_order_relaxed);
+    currentPreset.store (preset, std::memory_order_relaxed);
+    if (preset >= 0 && preset < kNumPresets)
+        loadPreset (preset);
+
+    graph.prepare (newSampleRate);
+    rebuildNetwork();
+    ready.store (true, std::memory_order_relaxed);
+}
+
+void CorridorReverbEngine::reset() noexcept
+{
+    const juce::SpinLock::ScopedTryLockType tryLock (lock);
+    if (tryLock.isLocked())
+        graph.clear();
+}
+
+void CorridorReverbEngine::setRoom (int preset) noexcept
+{
+    const int p = juce::jlimit (0, kNumPresets - 1, preset);
+
+    if (ready.load (std::memory_order_relaxed) && p == currentPreset.load (std::memory_order_relaxed) &&
+        p == pendingPreset.load (std::memory_order_relaxed))
+        return;
+
+    pendingPreset.store (p, std::memory_order_relaxed);
+    triggerAsyncUpdate();
+}
+
+void CorridorReverbEngine::handleAsyncUpdate()
+{
+    const int preset = pendingPreset.load (std::memory_order_relaxed);
+    if (preset < 0)
+        return;
+
+    {
+        const juce::SpinLock::ScopedLockType hold (lock);
+        currentPreset.store (preset, std::memory_order_relaxed);
+        if (preset < kNumPresets)
+            loadPreset (preset);
+        rebuildNetwork();
+        ready.store (true, std::memory_order_relaxed);
+    }
+
+    // A request that arrived during the rebuild gets its own.
+    if (pendingPreset.load (std::memory_order_relaxed) != preset)
+        triggerAsyncUpdate();
+}
+
+//==============================================================================
+void CorridorReverbEngine::setSpace (float amount) noexcept
+{
+    storeAndTryApply (space, limit01 (amount), &CorridorReverbEngine::applySpace);
+}
+
+void CorridorReverbEngine::setRoomSize (float setting) noexcept
+{
+    storeAndTryApply (roomSize, limit01 (setting), &CorridorReverbEngine::applyRoomSize);
+}
+
+void CorridorReverbEngine::setRoomDecay (float setting) noexcept
+{
+    // The high-pass corner also follows the decay, but only from the next tone update.
+    storeAndTryApply (roomDecay, limit01 (setting), &CorridorReverbEngine::applyRoomDecay);
+}
+
+void CorridorReverbEngine::setLowCut (float setting) noexcept
+{
+    storeAndTryApply (lowCut, limit01 (setting), &CorridorReverbEngine::applyToneFilters);
+}
+
+void CorridorReverbEngine::setHighCut (float setting) noexcept
+{
+    storeAndTryApply (highCut, limit01 (setting), &CorridorReverbEngine::applyToneFilters);
+}
+
+void CorridorReverbEngine::setBrightness (float setting) noexcept
+{
+    storeAndTryApply (brightness, limit01 (setting), &CorridorReverbEngine::applyBrightness);
+}
+
+void CorridorReverbEngine::setFlow (float setting) noexcept
+{
+    storeAndTryApply (flow, limit01 (setting), &CorridorReverbEngine::applyFlow);
+}
+
+void CorridorReverbEngine::setPreDelay (float setting) noexcept
+{
+    storeAndTryApply (preDelay, limit01 (setting), &CorridorReverbEngine::applyPreDelay);
+}
+
+void CorridorReverbEngine::setWidth (float newWidth) noexcept
+{
+    storeAndTryApply (width, limit (newWidth, 0.0f, 2.0f), &CorridorReverbEngine::applyWidth);
+}
+
+CorridorReverbEngine::Settings CorridorReverbEngine::getSettings() const noexcept
+{
+    return {stored (space),      stored (roomSize), stored (roomDecay), stored (lowCut), stored (highCut),
+            stored (brightness), stored (flow),     stored (preDelay),  stored (width)};
+}
+
+//==============================================================================
+void CorridorReverbEngine::loadPreset (int preset) noexcept
+{
+    const auto p = static_cast<std::size_t> (preset);
+    topology = kReverbPresets.topology[p];
+    roomCount = kReverbPresets.rooms[p];
+    presetModDepth = kReverbPresets.modDepth[p];
+    presetModRate = kReverbPresets.modRate[p];
+    presetDiffusion = kReverbPresets.diffusion[p];
+}
+
+void CorridorReverbEngine::rebuildNetwork()
+{
+    // Settings are read as each step runs, so values stored while this holds the lock count.
+    graph.removeAllRoomsAndPipes();
+    buildTopology (graph, topology, roomCount);
+    graph.updateProcessingOrder();
+
+    graph.setSize (mapSize (stored (roomSize)));
+    applyRoomDecay();
+    applyToneFilters();
+    applyPreDelay();
+    applyWidth();
+    applyBrightness();
+    applySpace();
+
+    configureRoomsForPreset (graph, currentPreset.load (std::memory_order_relaxed));
+    if (auto* first = graph.findRoom (0))
+    {
+        first->level = 1.0f;
+        first->pan = 0.0f;
+    }
+    applyFlow();
+
+    // Resolved here, with every level and pan final, so the audio thread finds the nodes current.
+    graph.rebuildNodes();
+}
+
+void CorridorReverbEngine::applySpace() noexcept
+{
+    const float angle = stored (space) * kHalfPi;
+    graph.dry = std::cos (angle);
+    graph.wet = std::sin (angle) * kWetAtFullSpace;
+}
+
+void CorridorReverbEngine::applyRoomSize() noexcept
+{
+    graph.setSize (mapSize (stored (roomSize)));
+    applyRoomDecay();
+    applyToneFilters();
+}
+
+void CorridorReverbEngine::applyRoomDecay() noexcept
+{
+    const float a = std::pow (stored (roomDecay), 4.0f);
+    float fb = kFeedbackBase + kFeedbackSpan * a;
+    float cg = kCouplingBase + kCouplingSpan * a;
+
+    const auto room = smallRoomFor (stored (roomSize));
+    if (room.small)
+    {
+        const float shrink = kSmallRoomDecayBase + kSmallRoomDecaySpan * room.t;
+        fb *= shrink;
+        cg *= shrink;
+    }
+
+    const auto n = static_cast<int> (graph.getNumRooms());
+    for (int i = 0; i < n; ++i)
+    {
+        if (auto* r = graph.findRoom (i))
+        {
+            r->feedback = limit (fb, kMinRoomFeedback, kMaxRoomFeedback);
+            r->network.setFeedback (limit (r->feedback, kMinNetworkFeedback, kMaxNetworkFeedback));
+        }
+    }
+
+    const float coupling = limit01 (cg);
+    for (std::size_t c = 0; c < graph.getNumConnections(); ++c)
+    {
+        auto& connection = graph.getConnection (c);
+        connection.inputGain = coupling;
+        connection.outputGain = coupling;
+    }
+}
+
+void CorridorReverbEngine::applyToneFilters() noexcept
+{
+    graph.lowPassCutoff =
+        limit ((1.0f - stored (highCut)) * kHighCutSpanHz + kLowPassFloorHz, kMinLowPassHz, kMaxLowPassHz);
+
+    const float decay = stored (roomDecay);
+    float hp = stored (lowCut) * kLowCutSpanHz + kHighPassFloorHz + decay * decay * kDecayHighPassHz;
+    const auto room = smallRoomFor (stored (roomSize));
+    if (room.small)
+        hp += (1.0f - room.t) * kSmallRoomHighPassHz;
+    graph.highPassCutoff = limit (hp, kHighPassFloorHz, kMaxHighPassHz);
+
+    graph.updateFilterCoefficients();
+}
+
+void CorridorReverbEngine::applyBrightness() noexcept
+{
+    graph.setBrightness (kDampingAtDark - kDampingSpan * stored (brightness));
+}
+
+void CorridorReverbEngine::applyFlow() noexcept
+{
+    const float a = stored (flow);
+    const auto n = static_cast<int> (graph.getNumRooms());
+
+    for (int i = 0; i < n; ++i)
+    {
+        auto* room = graph.findRoom (i);
+        if (room == nullptr)
+            continue;
+
+        const float spread = kRateSpreadSpan * static_cast<float> (i) / static_cast<float> (n) + kRateSpreadBase;
+        room->modDepth = limit01 (presetModDepth * (kFlowDepthGain * a + 1.0f));
+        room->modRate = limit (presetModRate * (kFlowRateGain * a + 1.0f) * spread, kMinFlowRate, kMaxFlowRate);
+        room->rmsSensitivity = kFlowRmsGain * a;
+
+        auto& network = room->network;
+        network.setModulationDepth (limit01 (room->modDepth * (1.0f + kFlowNetworkDepthGain * a)));
+        network.setModulationRate (limit (room->modRate, kMinNetworkRate, kMaxFlowRate));
+
+        room->diffusion = limit01 (std::min (kFlowDiffusionGain * a + presetDiffusion, kMaxFlowDiffusion));
+        network.setDiffusion (room->diffusion);
+
+        // The room keeps its own feedback; only the network's loop gain blooms with the flow.
+        network.setFeedback (
+            limit (room->feedback * (1.0f + kFlowFeedbackGain * a), kMinNetworkFeedback, kMaxNetworkFeedback));
+    }
+}
+
+void CorridorReverbEngine::applyPreDelay() noexcept
+{
+    const auto lineRate = static_cast<float> (graph.preDelayLine.getSampleRate());
+    graph.preDelayLine.setDelay (stored (preDelay) * kMaxPreDelayMs * kSecondsPerMs * lineRate);
+}
+
+void CorridorReverbEngine::applyWidth() noexcept { graph.width = stored (width); }
+} // namespace Morrowhall

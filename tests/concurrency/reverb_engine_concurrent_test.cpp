@@ -1,0 +1,175 @@
+#include "../processor/ProcessorFixture.h"
+#include "Parameters.h"
+#include "rooms/CorridorReverbEngine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <thread>
+
+using namespace orvtest;
+using Clock = std::chrono::steady_clock;
+
+// The reverb's rebuilds (message thread) race the audio thread's per-sample processing and
+// setter pushes. Both tests run for a fixed wall time, so they stay short under sanitizers
+// (CI runs every "Concurrent" test under ThreadSanitizer).
+
+namespace
+{
+constexpr auto kStressTime = std::chrono::milliseconds (2500);
+constexpr int kMinRebuilds = 5; // even where a rebuild is slow (sanitizers, a busy machine)
+
+/** Uniform noise in [-1, 1) without touching any shared generator. */
+struct Noise
+{
+    std::uint32_t state = 22222;
+
+    float next() noexcept
+    {
+        state = state * 1664525u + 1013904223u;
+        return (float) (state >> 8) / 8388608.0f - 1.0f;
+    }
+};
+
+struct OutputCheck
+{
+    bool finite = true;
+    float peak = 0.0f;
+
+    void take (float l, float r) noexcept
+    {
+        finite = finite && std::isfinite (l) && std::isfinite (r);
+        peak = std::max (peak, std::max (std::abs (l), std::abs (r)));
+    }
+};
+} // namespace
+
+TEST (ConcurrentReverb, RebuildsAndSettersRaceTheAudioThread)
+{
+    Morrowhall::CorridorReverbEngine engine;
+    engine.setRoom (2);
+    engine.prepare (48000.0);
+    engine.setWidth (1.35f);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> audioBlocks{0};
+    OutputCheck check;
+    long passedThrough = 0;
+
+    std::thread audio (
+        [&]
+        {
+            Noise noise;
+            constexpr float kSpaces[] = {0.73f, 1.0f, 0.2f, 0.5f};
+            constexpr int kRoomPresets[] = {6, 5, 9, 2};
+            for (int block = 0; !stop.load(); ++block)
+            {
+                // What the processor pushes from the audio thread.
+                engine.setSpace (kSpaces[block % 4]);
+                if (block % 16 == 0)
+                {
+                    engine.setRoomSize ((float) (block % 5) * 0.25f);
+                    engine.setRoomDecay ((float) (block % 7) / 6.0f);
+                }
+                if (block % 97 == 0)
+                    engine.setRoom (kRoomPresets[(block / 97) % 4]);
+
+                for (int n = 0; n < 256; ++n)
+                {
+                    const float x = 0.5f * noise.next();
+                    float l = 0.0f, r = 0.0f;
+                    engine.process (x, -x, l, r);
+                    check.take (l, r);
+                    passedThrough += (l == x && r == -x) ? 1 : 0;
+                }
+                audioBlocks.fetch_add (1);
+
+                // A host's audio thread waits for its next callback: without that gap a waiting
+                // rebuild (the lock has no fairness) could starve behind the per-sample holds.
+                std::this_thread::sleep_for (std::chrono::microseconds (300));
+            }
+        });
+
+    // This thread is the message thread: it requests rooms, runs the rebuilds and pushes the
+    // settings the processor never changes after preparing.
+    int rebuilds = 0;
+    const auto end = Clock::now() + kStressTime;
+    for (int i = 0; Clock::now() < end || rebuilds < kMinRebuilds; ++i)
+    {
+        engine.setRoom ((i * 7) % 11);
+        engine.handleUpdateNowIfNeeded();
+        ++rebuilds;
+
+        engine.setFlow ((float) (i % 4) * 0.3f);
+        engine.setLowCut ((float) (i % 3) * 0.4f);
+        engine.setHighCut ((float) (i % 5) * 0.2f);
+        engine.setBrightness ((float) (i % 2));
+        engine.setPreDelay ((float) (i % 6) * 0.2f);
+        engine.setWidth ((float) (i % 3) * 0.8f);
+        if (i % 7 == 3)
+            engine.reset();
+        if (i % 25 == 12)
+            engine.prepare (i % 2 == 0 ? 44100.0 : 48000.0);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    stop = true;
+    audio.join();
+    engine.handleUpdateNowIfNeeded();
+
+    EXPECT_GT (audioBlocks.load(), 10);
+    EXPECT_TRUE (check.finite);
+    EXPECT_LT (check.peak, 16.0f);
+    EXPECT_LT (passedThrough, (long) audioBlocks.load() * 256) << "the reverb never ran";
+}
+
+TEST (ConcurrentReverb, RoomChoicesRebuildWhileTheProcessorPlays)
+{
+    OrvanthAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> stop{false};
+    OutputCheck check;
+
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            for (int b = 0; !stop.load(); ++b)
+            {
+                midi.clear();
+                if (b % 40 == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 48 + (b / 40) % 24, 0.9f), 0);
+                if (b % 40 == 30)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (b / 40) % 24), 0);
+                processor.processBlock (buffer, midi);
+                for (int n = 0; n < 256; ++n)
+                    check.take (buffer.getSample (0, n), buffer.getSample (1, n));
+            }
+        });
+
+    namespace ids = orvanth::ids;
+    auto& reverb = processor.getReverbEngine();
+    const auto end = Clock::now() + kStressTime;
+    for (int i = 0; Clock::now() < end; ++i)
+    {
+        setParameter (processor, ids::room, (float) (i % 4));
+        setParameter (processor, ids::roomsize, (float) (i % 5) * 0.25f);
+        setParameter (processor, ids::roomdecay, (float) (i % 3) * 0.5f);
+        setParameter (processor, ids::legacy, i % 9 == 4 ? 1.0f : 0.0f);
+        setParameter (processor, ids::reverbmute, i % 11 == 5 ? 1.0f : 0.0f);
+        setParameter (processor, ids::space, (float) (i % 6) * 0.2f);
+        std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        reverb.handleUpdateNowIfNeeded();
+    }
+    stop = true;
+    audio.join();
+    reverb.handleUpdateNowIfNeeded();
+
+    EXPECT_TRUE (check.finite);
+    EXPECT_LT (check.peak, 4.0f);
+}

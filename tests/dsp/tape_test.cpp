@@ -1,0 +1,219 @@
+#include "StereoRig.h"
+#include "dsp/TapeAge.h"
+#include "dsp/TapeAgeV2.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace stereotest;
+using orvanth::TapeAge;
+using orvanth::TapeAgeV2;
+
+namespace
+{
+template <typename Tape>
+std::unique_ptr<Tape> makeTape (double sampleRate, float amount)
+{
+    auto tape = std::make_unique<Tape>();
+    tape->setAmount (amount);
+    tape->prepare (sampleRate);
+    return tape;
+}
+
+/** Either tape behind one call, for tables that cover both. */
+struct AnyTape
+{
+    bool legacy;
+    std::unique_ptr<TapeAge> old;
+    std::unique_ptr<TapeAgeV2> modern;
+
+    AnyTape (bool isLegacy, double sampleRate, float amount)
+        : legacy (isLegacy)
+    {
+        if (legacy)
+            old = makeTape<TapeAge> (sampleRate, amount);
+        else
+            modern = makeTape<TapeAgeV2> (sampleRate, amount);
+    }
+
+    void process (float& l, float& r)
+    {
+        if (legacy)
+            old->process (l, r);
+        else
+            modern->process (l, r);
+    }
+};
+
+const char* nameOf (bool legacy) { return legacy ? "legacy" : "modern"; }
+} // namespace
+
+TEST (TapeStages, ModernAtAmountZeroIsTheBaseDelayThroughItsLowPass)
+{
+    // The delay in whole samples, 3.8 ms rounded; the low-pass corner min(0.45 sr, 20 kHz).
+    struct Case
+    {
+        double sampleRate;
+        int delay;
+        double cornerHz;
+    };
+    const Case cases[] = {{44100.0, 168, 19845.0}, {48000.0, 182, 20000.0}, {96000.0, 365, 20000.0}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sampleRate);
+        auto tape = makeTape<TapeAgeV2> (c.sampleRate, 0.0f);
+        const auto x = noise (3000, 11), y = noise (3000, 12);
+        const auto out = run (*tape, x, y);
+
+        const double pole = std::exp (-2.0 * 3.14159265358979323846 * c.cornerHz / c.sampleRate);
+        double stateL = 0.0, stateR = 0.0;
+        double worst = 0.0;
+        for (std::size_t n = 0; n < x.size(); ++n)
+        {
+            const bool delayed = n >= (std::size_t) c.delay;
+            const double inL = delayed ? x[n - (std::size_t) c.delay] : 0.0;
+            const double inR = delayed ? y[n - (std::size_t) c.delay] : 0.0;
+            stateL = pole * stateL + (1.0 - pole) * inL;
+            stateR = pole * stateR + (1.0 - pole) * inR;
+            worst = std::max ({worst, std::abs (out.left[n] - stateL), std::abs (out.right[n] - stateR)});
+        }
+        EXPECT_LT (worst, 1.0e-5);
+    }
+}
+
+TEST (TapeStages, LegacyAtAmountZeroIsBitExact)
+{
+    for (float amount : {0.0f, -0.3f})
+    {
+        auto tape = makeTape<TapeAge> (44100.0, 0.5f);
+        run (*tape, noise (5000, 1), noise (5000, 2)); // something in the buffers
+        tape->setAmount (amount);
+        EXPECT_EQ (tape->getAmount(), 0.0f);
+        const auto x = noise (5000, 3), y = noise (5000, 4);
+        const auto out = run (*tape, x, y);
+        EXPECT_EQ (out.left, x) << amount;
+        EXPECT_EQ (out.right, y) << amount;
+    }
+}
+
+TEST (TapeStages, WowAndFlutterAtFullAmount)
+{
+    // A quiet tone's phase follows the delay: d(t) = -phase / (2 pi f). Full amount
+    // swings the delay by 3 ms at 0.5 Hz (wow) and 0.5 ms at 3 Hz (flutter).
+    for (bool legacy : {true, false})
+        for (double sr : {44100.0, 48000.0})
+        {
+            SCOPED_TRACE (testing::Message() << nameOf (legacy) << " " << sr);
+            AnyTape tape (legacy, sr, 1.0f);
+            const double probe = sr / 48.0;
+            const std::size_t hop = 48;
+            const double trackRate = sr / (double) hop;
+            const auto settle = (std::size_t) (0.5 * sr);
+            const auto length = settle + (std::size_t) (8.0 * sr) + hop;
+            const auto tone = sine (probe, sr, length, 0.1);
+            const auto out = run (tape, tone, tone);
+
+            for (const auto* side : {&out.left, &out.right})
+            {
+                const auto phase = orvtest::tonePhase (orvtest::slice (*side, settle, length), probe, sr, hop, hop);
+                Signal delayMs (phase.size());
+                for (std::size_t i = 0; i < phase.size(); ++i)
+                    delayMs[i] = (float) (-phase[i] / (2.0 * 3.14159265358979323846 * probe) * 1000.0);
+                const auto track = minusMean (orvtest::slice (delayMs, 0, (std::size_t) (8.0 * trackRate)));
+
+                EXPECT_NEAR (orvtest::goertzelAmplitude (track, 0.5, trackRate), 3.0, 0.05);
+                EXPECT_NEAR (orvtest::goertzelAmplitude (track, 3.0, trackRate), 0.5, 0.01);
+                EXPECT_NEAR (orvtest::peakFrequency (track, trackRate, 0.2, 1.5, 16), 0.5, 0.005);
+                EXPECT_NEAR (orvtest::peakFrequency (track, trackRate, 1.5, 10.0, 16), 3.0, 0.01);
+            }
+        }
+}
+
+TEST (TapeStages, DistortionRisesWithTheAmount)
+{
+    // The third harmonic of a moderate 200 Hz tone against the tone going in (the tape's
+    // own fundamental comb-filters against the dry part in the legacy mix); the band is
+    // wide enough to hold the wow's pitch swing.
+    const double sr = 48000.0;
+    const auto tone = sine (200.0, sr, (std::size_t) (2.0 * sr), 0.25);
+    const double input =
+        orvtest::bandEnergy (orvtest::slice (tone, (std::size_t) sr, (std::size_t) sr), 160.0, 240.0, sr);
+    for (bool legacy : {true, false})
+    {
+        SCOPED_TRACE (nameOf (legacy));
+        double previous = -200.0;
+        for (float amount : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f})
+        {
+            AnyTape tape (legacy, sr, amount);
+            const auto out = orvtest::slice (run (tape, tone, tone).left, (std::size_t) sr, (std::size_t) sr);
+            const double db =
+                10.0 * std::log10 (std::max (orvtest::bandEnergy (out, 560.0, 640.0, sr) / input, 1.0e-30));
+            if (amount == 0.0f)
+                EXPECT_LT (db, -90.0) << amount;
+            else
+                EXPECT_GT (db, previous + 3.0) << amount;
+            previous = db;
+        }
+        EXPECT_GT (previous, -40.0);
+    }
+}
+
+TEST (TapeStages, ConstantInputSettlesWithoutNaN)
+{
+    // A constant holds the saturator's input still, where the antiderivative quotient
+    // would divide by nothing; it settles to the plain static curve instead.
+    for (bool legacy : {true, false})
+        for (float amount : {0.0f, 0.5f, 1.0f})
+            for (float level : {0.0f, 1.0e-30f, 0.5f, -1.0f, 100.0f})
+            {
+                SCOPED_TRACE (testing::Message() << nameOf (legacy) << " amount " << amount << " level " << level);
+                AnyTape tape (legacy, 48000.0, amount);
+                const Signal x (20000, level);
+                const auto out = run (tape, x, x);
+                ASSERT_TRUE (orvtest::allFinite (out.left) && orvtest::allFinite (out.right));
+
+                double expected = level;
+                if (legacy)
+                {
+                    const double drive = 1.0 + 2.5 * amount, a = amount * 1.5707963267948966;
+                    expected = std::tanh (drive * level) / drive * std::sin (a) + level * std::cos (a);
+                }
+                else
+                {
+                    const double drive = 1.0 + 1.2 * amount;
+                    expected = level + amount * (std::tanh (drive * level) / drive - level);
+                }
+                EXPECT_NEAR (out.left.back(), expected, 1.0e-4 * std::max (1.0f, std::abs (level)));
+                EXPECT_EQ (out.left.back(), out.right.back());
+            }
+}
+
+TEST (TapeStages, ResetSilencesAndAmountsClamp)
+{
+    for (bool legacy : {true, false})
+    {
+        SCOPED_TRACE (nameOf (legacy));
+        AnyTape tape (legacy, 44100.0, 1.0f);
+        run (tape, noise (8000, 1), noise (8000, 2));
+        if (legacy)
+            tape.old->reset();
+        else
+            tape.modern->reset();
+        const auto out = runMono (tape, Signal (8000, 0.0f));
+        EXPECT_EQ (orvtest::peak (out.left), 0.0);
+        EXPECT_EQ (orvtest::peak (out.right), 0.0);
+    }
+
+    TapeAge old;
+    TapeAgeV2 modern;
+    for (auto [in, stored] : {std::pair{1.7f, 1.0f}, std::pair{-0.3f, 0.0f}, std::pair{0.4f, 0.4f}})
+    {
+        old.setAmount (in);
+        modern.setAmount (in);
+        EXPECT_EQ (old.getAmount(), stored);
+        EXPECT_EQ (modern.getAmount(), stored);
+    }
+}

@@ -1,0 +1,57 @@
+#include "Parameters.h"
+#include "ProcessorFixture.h"
+
+#include <cmath>
+
+using namespace orvtest;
+namespace ids = orvanth::ids;
+
+TEST (EffectStagesProcessor, EverySceneRowIsFiniteAndAllocationFreeAtEachRate)
+{
+    // A loud chord walks through all twelve rows, the mod wheel up for the second half;
+    // every per-sample stage of the mode has to have run somewhere on the way.
+    for (double sr : {44100.0, 48000.0, 96000.0})
+        for (bool legacy : {false, true})
+        {
+            SCOPED_TRACE (testing::Message() << sr << " Hz, " << (legacy ? "legacy" : "modern"));
+            const int hold = samplesOf (0.15, sr);
+            Script script;
+            for (int k = 0; k < 8; ++k)
+                script.noteOn (0, 36 + 5 * k, 1.0f);
+            script.param (0, ids::legacy, legacy ? 1.0f : 0.0f).param (0, ids::space, 1.0f);
+            for (int pass = 0; pass < 2; ++pass)
+                for (int row = 0; row < orvanth::kNumSceneRows; ++row)
+                    script.param ((pass * orvanth::kNumSceneRows + row) * hold, ids::effect, (float) row / 11.0f);
+            script.controller (orvanth::kNumSceneRows * hold, 1, 127);
+
+            orvanth::SceneRunFlags seen;
+            auto processor = std::make_unique<OrvanthAudioProcessor>();
+            RenderOptions options;
+            options.sampleRate = sr;
+            options.warmUpBlocks = 1;
+            options.countMalloc = true;
+            options.afterBlock = [&] (int)
+            {
+                const auto f = processor->getSceneSnapshot().flags;
+                seen.panTremolo |= f.panTremolo;
+                seen.phaser |= f.phaser;
+                seen.modernTape |= f.modernTape;
+                seen.legacyTape |= f.legacyTape;
+                seen.shimmer |= f.shimmer;
+                seen.tiltWidth |= f.tiltWidth;
+            };
+            orvanth::seedThreadRandom (21);
+            const auto out = render (*processor, script, 2 * orvanth::kNumSceneRows * hold, options);
+
+            EXPECT_EQ (out.allocationsAfterWarmUp, 0u);
+            ASSERT_TRUE (allFinite (out.left()) && allFinite (out.right()));
+            EXPECT_GT (rms (out.left()), 1.0e-3);
+            EXPECT_LT (peak (out.left()), 4.0);
+            EXPECT_TRUE (seen.phaser);
+            EXPECT_TRUE (seen.shimmer);
+            EXPECT_EQ (seen.modernTape, !legacy);
+            EXPECT_EQ (seen.legacyTape, legacy);
+            EXPECT_EQ (seen.panTremolo, !legacy);
+            EXPECT_EQ (seen.tiltWidth, !legacy);
+        }
+}

@@ -1,0 +1,504 @@
+#include "rooms/CorridorReverbEngine.h"
+#include "PresetRig.h"
+#include "RoomsTestHelpers.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+using Morrowhall::CorridorReverbEngine;
+
+namespace
+{
+constexpr double kRate = 44100.0;
+
+/** Settings stored before preparing, so the first build reads them all. */
+std::unique_ptr<CorridorReverbEngine> makeEngine (int preset, const roomstest::ReverbSettings& s = {},
+                                                  double rate = kRate)
+{
+    auto engine = std::make_unique<CorridorReverbEngine>();
+    engine->setRoomSize (s.roomSize);
+    engine->setRoomDecay (s.roomDecay);
+    engine->setLowCut (s.lowCut);
+    engine->setHighCut (s.highCut);
+    engine->setBrightness (s.brightness);
+    engine->setFlow (s.flow);
+    engine->setPreDelay (s.preDelay);
+    engine->setWidth (s.width);
+    engine->setSpace (s.space);
+    engine->setRoom (preset);
+    engine->prepare (rate);
+    return engine;
+}
+
+roomstest::Stereo renderEngine (CorridorReverbEngine& engine, const orvtest::Signal& input)
+{
+    roomstest::Stereo out{orvtest::Signal (input.size()), orvtest::Signal (input.size())};
+    for (std::size_t n = 0; n < input.size(); ++n)
+        engine.process (input[n], input[n], out.left[n], out.right[n]);
+    return out;
+}
+
+bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
+
+/** What the settings and the room set-up leave in a built graph, for comparing two engines. */
+struct GraphState
+{
+    std::vector<float> values;
+
+    explicit GraphState (const Morrowhall::NetworkGraph& g)
+    {
+        values = {g.wet, g.dry, g.width, g.lowPassCutoff, g.highPassCutoff, g.preDelayLine.getTargetDelay()};
+        for (std::size_t i = 0; i < g.getNumRooms(); ++i)
+        {
+            const auto& room = g.getRoom (i);
+            const auto& net = room.network;
+            values.insert (values.end(),
+                           {room.geometry.scale, room.feedback, room.brightness, room.modDepth, room.modRate,
+                            room.diffusion, room.rmsSensitivity, room.level, room.pan, net.getFeedbackTarget(),
+                            net.getModulationDepthTarget(), net.getModulationRate(), net.getDiffusionTarget()});
+        }
+        for (std::size_t c = 0; c < g.getNumConnections(); ++c)
+            values.insert (values.end(), {g.getConnection (c).inputGain, g.getConnection (c).outputGain});
+    }
+
+    bool operator== (const GraphState& other) const { return values == other.values; }
+};
+} // namespace
+
+//==============================================================================
+// The apply steps, reached both through a setter (the lock is free) and through a rebuild.
+
+namespace
+{
+struct DecayCase
+{
+    float sizeSetting, decay;
+    float roomFeedback, couplingGain;
+};
+} // namespace
+
+TEST (ReverbEngineApply, DecaySetsRoomFeedbackAndPipeCoupling)
+{
+    // decay^4 drives both; a small room (mapped size below 1.5) scales them by 0.85 + 0.15 t.
+    const DecayCase cases[] = {
+        {0.5f, 1.0f, 0.9995f, 0.995f},        // mapped 1.66: not small
+        {0.0f, 0.0f, 0.44f, 0.528f},          // mapped 0.5, t 0.2: 0.5 * 0.88, 0.6 * 0.88
+        {0.5f, 0.6f, 0.5647352f, 0.6511920f}, // 0.5 + 0.4995 * 0.1296, 0.6 + 0.395 * 0.1296
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "size " << c.sizeSetting << ", decay " << c.decay);
+        roomstest::ReverbSettings s;
+        s.flow = 0.0f; // the network then carries the room's own feedback
+
+        auto bySetter = makeEngine (2, s);
+        bySetter->setRoomSize (c.sizeSetting);
+        bySetter->setRoomDecay (c.decay);
+
+        s.roomSize = c.sizeSetting;
+        s.roomDecay = c.decay;
+        auto byRebuild = makeEngine (2, s);
+
+        for (auto* engine : {bySetter.get(), byRebuild.get()})
+        {
+            const auto& g = engine->getGraph();
+            ASSERT_EQ (g.getNumRooms(), 5u);
+            for (std::size_t i = 0; i < g.getNumRooms(); ++i)
+            {
+                EXPECT_NEAR (g.getRoom (i).feedback, c.roomFeedback, 1.0e-5f);
+                EXPECT_NEAR (g.getRoom (i).network.getFeedbackTarget(), c.roomFeedback, 1.0e-5f);
+            }
+            ASSERT_EQ (g.getNumConnections(), 4u);
+            for (std::size_t k = 0; k < g.getNumConnections(); ++k)
+            {
+                EXPECT_NEAR (g.getConnection (k).inputGain, c.couplingGain, 1.0e-5f);
+                EXPECT_NEAR (g.getConnection (k).outputGain, c.couplingGain, 1.0e-5f);
+            }
+        }
+    }
+}
+
+namespace
+{
+struct ToneCase
+{
+    float highCut, lowCut, decay, sizeSetting;
+    float lowPassHz, highPassHz;
+};
+} // namespace
+
+TEST (ReverbEngineApply, ToneFiltersFollowCutsDecayAndSmallRooms)
+{
+    const ToneCase cases[] = {
+        {0.55f, 0.1f, 0.6f, 0.5f, 9440.0f, 89.6f},  // 0.45 * 19200 + 800; 48 + 20 + 21.6
+        {0.0f, 0.1f, 0.6f, 0.0f, 20000.0f, 209.6f}, // t 0.2 adds 0.8 * 150 Hz
+        {1.0f, 0.0f, 0.0f, 1.0f, 800.0f, 20.0f},
+        {0.55f, 1.0f, 1.0f, 0.5f, 9440.0f, 560.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "high cut " << c.highCut << ", low cut " << c.lowCut << ", decay "
+                                         << c.decay << ", size " << c.sizeSetting);
+        roomstest::ReverbSettings s;
+        auto bySetter = makeEngine (6, s);
+        bySetter->setRoomSize (c.sizeSetting);
+        bySetter->setRoomDecay (c.decay);
+        bySetter->setHighCut (c.highCut);
+        bySetter->setLowCut (c.lowCut);
+
+        s.highCut = c.highCut;
+        s.lowCut = c.lowCut;
+        s.roomDecay = c.decay;
+        s.roomSize = c.sizeSetting;
+        auto byRebuild = makeEngine (6, s);
+
+        for (auto* engine : {bySetter.get(), byRebuild.get()})
+        {
+            EXPECT_NEAR (engine->getGraph().lowPassCutoff, c.lowPassHz, 0.01f);
+            EXPECT_NEAR (engine->getGraph().highPassCutoff, c.highPassHz, 0.01f);
+        }
+    }
+}
+
+TEST (ReverbEngineApply, FlowSpreadsModulationAndDiffusion)
+{
+    // Preset 2's row: depth 0.3, rate 0.12 Hz, diffusion 0.9; flow 0.2.
+    roomstest::ReverbSettings s;
+    s.flow = 0.0f;
+    auto bySetter = makeEngine (2, s);
+    bySetter->setFlow (0.2f);
+
+    s.flow = 0.2f;
+    auto byRebuild = makeEngine (2, s);
+
+    for (auto* engine : {bySetter.get(), byRebuild.get()})
+    {
+        const auto& g = engine->getGraph();
+        ASSERT_EQ (g.getNumRooms(), 5u);
+        for (int i = 0; i < 5; ++i)
+        {
+            SCOPED_TRACE (testing::Message() << "room " << i);
+            const auto& room = g.getRoom ((std::size_t) i);
+            ASSERT_EQ (room.id, i);
+            // 0.12 * 1.3 * (0.8 i / 5 + 0.6), never below 0.1 Hz: room 0 (0.0936 Hz) is lifted.
+            const float rate = std::max (0.1f, 0.12f * 1.3f * (0.16f * (float) i + 0.6f));
+            EXPECT_NEAR (room.modDepth, 0.6f, 1.0e-6f);
+            EXPECT_NEAR (room.network.getModulationDepthTarget(), 0.684f, 1.0e-6f);
+            EXPECT_NEAR (room.modRate, rate, 1.0e-6f);
+            EXPECT_NEAR (room.network.getModulationRate(), rate, 1.0e-6f);
+            EXPECT_NEAR (room.diffusion, 0.95f, 1.0e-6f); // 0.97 capped
+            EXPECT_NEAR (room.network.getDiffusionTarget(), 0.95f, 1.0e-6f);
+            EXPECT_NEAR (room.rmsSensitivity, 0.14f, 1.0e-6f);
+            // The network's loop blooms by 1 + 0.35 flow; the room keeps its own feedback.
+            EXPECT_NEAR (room.network.getFeedbackTarget(), room.feedback * 1.07f, 1.0e-6f);
+            EXPECT_NEAR (room.feedback, 0.5647352f, 1.0e-6f);
+        }
+    }
+}
+
+TEST (ReverbEngineApply, SpaceIsAnEqualPowerCrossfadeWithALiftedWetSide)
+{
+    auto engine = makeEngine (2);
+    const auto& g = engine->getGraph();
+
+    engine->setSpace (0.0f);
+    EXPECT_EQ (g.dry, 1.0f);
+    EXPECT_EQ (g.wet, 0.0f);
+
+    engine->setSpace (1.0f);
+    EXPECT_FLOAT_EQ (g.wet, 1.4f);
+    EXPECT_NEAR (g.dry, -4.371139e-8f, 1.0e-12f); // cos (pi/2) in single precision
+
+    engine->setSpace (0.5f);
+    EXPECT_FLOAT_EQ (g.dry, std::sqrt (0.5f));
+    EXPECT_FLOAT_EQ (g.wet, std::sqrt (0.5f) * 1.4f);
+}
+
+TEST (ReverbEngineApply, SettingsClampAndNonFiniteValuesFallToTheBottom)
+{
+    CorridorReverbEngine engine;
+    engine.setSpace (2.0f);
+    engine.setRoomSize (-1.0f);
+    engine.setRoomDecay (std::numeric_limits<float>::quiet_NaN());
+    engine.setLowCut (std::numeric_limits<float>::infinity());
+    engine.setFlow (-std::numeric_limits<float>::infinity());
+    engine.setWidth (3.0f);
+
+    const auto s = engine.getSettings();
+    EXPECT_EQ (s.space, 1.0f);
+    EXPECT_EQ (s.roomSize, 0.0f);
+    EXPECT_EQ (s.roomDecay, 0.0f);
+    EXPECT_EQ (s.lowCut, 1.0f);
+    EXPECT_EQ (s.flow, 0.0f);
+    EXPECT_EQ (s.width, 2.0f);
+
+    engine.setWidth (-0.5f);
+    EXPECT_EQ (engine.getSettings().width, 0.0f);
+}
+
+TEST (ReverbEngineBuild, FollowsTheRigsRebuildOrderSampleForSample)
+{
+    // The engine's own build and the test rig's build of the same preset and settings sound
+    // identical, so the order of the steps (size, decay, tone, ..., rooms, flow) matches.
+    const auto input = roomstest::noise (8192, 5);
+    for (int preset = 0; preset < Morrowhall::kNumReverbPresets; ++preset)
+    {
+        SCOPED_TRACE (testing::Message() << "preset " << preset);
+        roomstest::ReverbSettings s;
+        s.space = 0.8f;
+        auto engine = makeEngine (preset, s);
+        auto graph = roomstest::makePresetGraph (preset, s);
+
+        const auto fromEngine = renderEngine (*engine, input);
+        const auto fromRig = roomstest::render (*graph, input);
+        EXPECT_EQ (fromEngine.left, fromRig.left);
+        EXPECT_EQ (fromEngine.right, fromRig.right);
+        EXPECT_GT (orvtest::rms (fromEngine.left), 0.01);
+    }
+}
+
+TEST (ReverbEngineBuild, ResetSilencesTheTail)
+{
+    roomstest::ReverbSettings s;
+    s.roomDecay = 0.9f;
+    auto engine = makeEngine (5, s);
+    renderEngine (*engine, roomstest::noise (22050, 9));
+
+    const orvtest::Signal silence (22050);
+    auto ringing = makeEngine (5, s);
+    renderEngine (*ringing, roomstest::noise (22050, 9));
+    const auto tail = renderEngine (*ringing, silence);
+
+    engine->reset();
+    const auto afterReset = renderEngine (*engine, silence);
+
+    EXPECT_GT (orvtest::peak (tail.left), 0.01);
+    // Only the tone filters' memories (a sample's worth of signal) are left to fade.
+    EXPECT_LT (orvtest::peak (orvtest::slice (afterReset.left, 4410, 17640)), 1.0e-6);
+    EXPECT_LT (orvtest::peak (orvtest::slice (afterReset.right, 4410, 17640)), 1.0e-6);
+}
+
+//==============================================================================
+// Room requests.
+
+TEST (ReverbEngineRooms, RequestsClampToTheElevenPresets)
+{
+    const std::pair<int, int> cases[] = {{12, 10}, {-3, 0}, {7, 7}};
+    for (const auto& [request, built] : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "request " << request);
+        auto engine = makeEngine (2);
+        engine->setRoom (request);
+        EXPECT_EQ (engine->getPendingPreset(), built);
+        EXPECT_TRUE (engine->isUpdatePending());
+
+        engine->handleUpdateNowIfNeeded();
+        EXPECT_EQ (engine->getCurrentPreset(), built);
+        EXPECT_EQ ((int) engine->getGraph().getNumRooms(),
+                   std::max (Morrowhall::kReverbPresets.rooms[(std::size_t) built], 2));
+        EXPECT_EQ (engine->getLoadedPreset().topology, Morrowhall::kReverbPresets.topology[(std::size_t) built]);
+    }
+}
+
+TEST (ReverbEngineRooms, SeveralRequestsBeforeTheRebuildBuildOnlyTheLast)
+{
+    struct Case
+    {
+        std::vector<int> requests;
+        int built;
+        std::size_t rooms;
+    };
+    const Case cases[] = {
+        {{5, 9}, 9, 4},    // a chain of 4
+        {{5, 2}, 2, 5},    // back to the built preset: still rebuilt, the request for 5 is gone
+        {{9, 0, 3}, 3, 2}, // two metal boxes
+    };
+
+    for (const auto& c : cases)
+    {
+        auto engine = makeEngine (2);
+        for (int p : c.requests)
+            engine->setRoom (p);
+
+        engine->handleUpdateNowIfNeeded();
+        EXPECT_EQ (engine->getCurrentPreset(), c.built);
+        EXPECT_EQ (engine->getGraph().getNumRooms(), c.rooms);
+        EXPECT_FALSE (engine->isUpdatePending()) << "a second rebuild was queued";
+    }
+}
+
+TEST (ReverbEngineRooms, RequestingTheBuiltPresetDoesNothing)
+{
+    auto engine = makeEngine (6);
+    ASSERT_TRUE (engine->isReady());
+    engine->setRoom (6);
+    EXPECT_FALSE (engine->isUpdatePending());
+
+    // Before the first build any request is carried out.
+    CorridorReverbEngine fresh;
+    EXPECT_FALSE (fresh.isReady());
+    fresh.setRoom (2);
+    EXPECT_TRUE (fresh.isUpdatePending());
+    fresh.cancelPendingUpdate();
+}
+
+TEST (ReverbEngineRooms, PrepareBuildsTheLastRequestAndCancelsItsUpdate)
+{
+    CorridorReverbEngine engine;
+    engine.setRoom (7);
+    engine.prepare (48000.0);
+    EXPECT_FALSE (engine.isUpdatePending());
+    EXPECT_EQ (engine.getCurrentPreset(), 7);
+    EXPECT_EQ (engine.getGraph().getNumRooms(), 5u);
+    EXPECT_EQ (engine.getGraph().getSampleRate(), 48000.0);
+
+    // No request at all: the default preset.
+    CorridorReverbEngine unrequested;
+    unrequested.prepare (kRate);
+    EXPECT_EQ (unrequested.getCurrentPreset(), 2);
+    EXPECT_EQ (unrequested.getGraph().getNumRooms(), 5u);
+}
+
+//==============================================================================
+// While someone else holds the lock (a rebuild or preparation in progress).
+
+TEST (ReverbEngineLock, ProcessPassesTheInputThroughBitForBit)
+{
+    roomstest::ReverbSettings s;
+    s.space = 1.0f; // the processed signal would be all wet
+    auto engine = makeEngine (2, s);
+    renderEngine (*engine, roomstest::noise (4410, 3));
+
+    const float inputs[] = {0.25f, -0.7f, 1.0e-38f, -0.0f, 3.5f, std::numeric_limits<float>::denorm_min()};
+    auto& lock = engine->getLockForTesting();
+    lock.enter();
+    for (float x : inputs)
+    {
+        float l = 0.0f, r = 0.0f;
+        engine->process (x, -x * 0.5f, l, r);
+        EXPECT_TRUE (sameBits (l, x)) << x;
+        EXPECT_TRUE (sameBits (r, -x * 0.5f)) << x;
+
+        float inPlaceLeft = x, inPlaceRight = 2.0f * x;
+        engine->process (inPlaceLeft, inPlaceRight, inPlaceLeft, inPlaceRight);
+        EXPECT_TRUE (sameBits (inPlaceLeft, x)) << x;
+        EXPECT_TRUE (sameBits (inPlaceRight, 2.0f * x)) << x;
+    }
+    lock.exit();
+
+    // Free again: the reverb runs.
+    float l = 0.0f, r = 0.0f;
+    engine->process (0.25f, 0.25f, l, r);
+    EXPECT_NE (l, 0.25f);
+}
+
+TEST (ReverbEngineLock, SettersOnlyStoreAndTheNextRebuildAppliesThem)
+{
+    auto engine = makeEngine (2);
+    renderEngine (*engine, roomstest::noise (4410, 4));
+    const GraphState before (engine->getGraph());
+    const auto writeIndex = engine->getGraph().preDelayLine.getWriteIndex();
+    ASSERT_NE (writeIndex, 0u);
+
+    roomstest::ReverbSettings changed;
+    changed.roomSize = 0.1f;
+    changed.roomDecay = 0.95f;
+    changed.lowCut = 0.5f;
+    changed.highCut = 0.2f;
+    changed.brightness = 0.9f;
+    changed.flow = 0.7f;
+    changed.preDelay = 0.3f;
+    changed.width = 0.4f;
+    changed.space = 0.25f;
+
+    auto& lock = engine->getLockForTesting();
+    lock.enter();
+    engine->setRoomSize (changed.roomSize);
+    engine->setRoomDecay (changed.roomDecay);
+    engine->setLowCut (changed.lowCut);
+    engine->setHighCut (changed.highCut);
+    engine->setBrightness (changed.brightness);
+    engine->setFlow (changed.flow);
+    engine->setPreDelay (changed.preDelay);
+    engine->setWidth (changed.width);
+    engine->setSpace (changed.space);
+    engine->reset(); // clears nothing
+    lock.exit();
+
+    const auto stored = engine->getSettings();
+    EXPECT_EQ (stored.roomSize, changed.roomSize);
+    EXPECT_EQ (stored.roomDecay, changed.roomDecay);
+    EXPECT_EQ (stored.lowCut, changed.lowCut);
+    EXPECT_EQ (stored.highCut, changed.highCut);
+    EXPECT_EQ (stored.brightness, changed.brightness);
+    EXPECT_EQ (stored.flow, changed.flow);
+    EXPECT_EQ (stored.preDelay, changed.preDelay);
+    EXPECT_EQ (stored.width, changed.width);
+    EXPECT_EQ (stored.space, changed.space);
+
+    EXPECT_TRUE (GraphState (engine->getGraph()) == before) << "a setter applied without the lock";
+    EXPECT_EQ (engine->getGraph().preDelayLine.getWriteIndex(), writeIndex) << "reset cleared without the lock";
+
+    // The next rebuild builds exactly what an engine prepared with these settings builds.
+    engine->setRoom (5);
+    engine->handleUpdateNowIfNeeded();
+    const auto reference = makeEngine (5, changed);
+    EXPECT_TRUE (GraphState (engine->getGraph()) == GraphState (reference->getGraph()));
+}
+
+TEST (ReverbEngineLock, ALaterSetterAppliesAValueThatWaited)
+{
+    auto engine = makeEngine (2);
+    auto& lock = engine->getLockForTesting();
+
+    lock.enter();
+    engine->setLowCut (1.0f);
+    lock.exit();
+    EXPECT_NEAR (engine->getGraph().highPassCutoff, 89.6f, 0.01f);
+
+    // The high cut shares the tone step, which reads every stored setting.
+    engine->setHighCut (0.55f);
+    EXPECT_NEAR (engine->getGraph().highPassCutoff, 521.6f, 0.01f);
+}
+
+//==============================================================================
+
+TEST (ReverbEngineRealTime, ProcessingAndSettersAllocateNothingAfterARebuild)
+{
+    auto engine = makeEngine (2);
+    const auto input = roomstest::noise (2048, 8);
+
+    for (int preset : {9, 6, 5, 2})
+    {
+        SCOPED_TRACE (testing::Message() << "preset " << preset);
+        engine->setRoom (preset);
+        engine->handleUpdateNowIfNeeded();
+
+        orvtest::AllocationScope scope;
+        float l = 0.0f, r = 0.0f;
+        for (float x : input)
+            engine->process (x, x, l, r);
+        engine->setSpace (0.6f);
+        engine->setRoomSize (0.3f);
+        engine->setRoomDecay (0.8f);
+        engine->setWidth (1.0f);
+        engine->setLowCut (0.1f);
+        engine->setFlow (0.2f);
+        engine->setHighCut (0.5f);
+        engine->setBrightness (0.5f);
+        engine->setPreDelay (0.1f);
+        for (float x : input)
+            engine->process (x, x, l, r);
+        engine->reset();
+        EXPECT_EQ (scope.count(), 0u);
+    }
+}
