@@ -5,7 +5,7 @@
 #include <cstring>
 
 // Usage: orvanth_bench [group...]; with no argument every group runs. Groups: processor,
-// ensemble, finishing, rooms, strings, voice, presets.
+// ensemble, effects, finishing, rooms, strings, halo, glow, voice, presets, reverb.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
@@ -24,26 +24,23 @@ int main (int argc, char** argv)
         orvbench::runProcessorBenchmarks();
     if (wanted ("ensemble"))
         orvbench::runEnsembleBenchmarks();
+    if (wanted ("effects"))
+        orvbench::runEffectBenchmarks();
     if (wanted ("finishing"))
         orvbench::runFinishingBenchmarks();
     if (wanted ("rooms"))
         runRoomBenchmarks();
     if (wanted ("strings"))
         orvbench::runStringsBenchmarks();
+    if (wanted ("halo"))
+        orvbench::runHaloBenchmarks();
+    if (wanted ("glow"))
+        orvbench::runGlowBenchmarks();
     if (wanted ("voice"))
         orvbench::runVoiceBenchmarks();
     if (wanted ("presets"))
         runReverbPresetBenchmarks();
-    orvbench::runProcessorBenchmarks();
-    orvbench::runEnsembleBenchmarks();
-    orvbench::runEffectBenchmarks();
-    orvbench::runFinishingBenchmarks();
-    runRoomBenchmarks();
-    orvbench::runStringsBenchmarks();
-    orvbench::runHaloBenchmarks();
-    orvbench::runGlowBenchmarks();
-    orvbench::runVoiceBenchmarks();
-    runReverbPresetBenchmarks();
-    orvbench::runReverbRoomBenchmarks();
+    if (wanted ("reverb"))
+        orvbench::runReverbRoomBenchmarks();
     return 0;
 }
