@@ -188,8 +188,8 @@ private:
     };
     SmoothingWeights weights;
 
-    // Working memory of renderVoice: one chunk of output samples at a time passes
-    // through each stage as a block, so every stage runs its own tight loop.
+    // Working memory of renderVoice: a chunk of output samples at a time, its oscillator
+    // sums first, then drive, decimation and the output stage in one loop over them.
     static constexpr int kChunk = 128; // output samples
     static constexpr int kMaxOversampling = 4;
     OscillatorLanes mainLanes; // main oscillators 0..2 and the sub

@@ -2,21 +2,21 @@
 
 #include "dsp/Float4.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace orvanth
 {
-/** tanh saturation of the oscillator sum, scaled so small signals pass at unity, run over
-    a block of oversampled samples in place. The modern form is the first-order
+/** tanh saturation of the oscillator sum, scaled so small signals pass at unity, four
+    oversampled samples at a time. The modern form is the first-order
     antiderivative of tanh, ln cosh, differenced between consecutive inputs, which
     suppresses most of the aliasing the plain curve would add; the first version used
     the plain curve.
 
-    Both run four samples at a time on rational and polynomial approximations whose
-    relative error stays below 1e-7 (see the tables below), instead of a libm exp, log
-    and division per sample. */
+    Both run on rational and polynomial approximations whose relative error stays below
+    1e-7 (see the tables below) instead of a libm exp and log per sample; the result is
+    within 1e-6 of the definition evaluated in double precision. */
 struct VoiceDrive
 {
     static constexpr float kThreshold = 0.001f; // at or below: no saturation at all
