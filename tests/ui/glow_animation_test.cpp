@@ -1,0 +1,156 @@
+#include "ui/GlowAnimation.h"
+#include "ui/PresetOverlay.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace glow = orvanth::ui::glow;
+namespace overlay = orvanth::ui::overlay;
+
+namespace
+{
+constexpr glow::Strings kRates{7.0f, 10.65f, 8.46f, 12.11f, 9.92f, 7.73f, 11.38f, 9.19f};
+
+struct Strings
+{
+    glow::Strings env{}, phase{}, intensity{};
+
+    void step (float level, float dt, float base = 0.0f, float time = 0.0f)
+    {
+        glow::Strings levels;
+        levels.fill (level);
+        glow::step (levels, dt, base, time, kRates, env, phase, intensity);
+    }
+};
+} // namespace
+
+TEST (GlowAnimation, TargetIsTheRootOfTheLevelClampedToFour)
+{
+    const struct
+    {
+        float level, target;
+    } cases[] = {{9.0f, 2.0f}, {4.0f, 2.0f}, {1.0f, 1.0f}, {0.25f, 0.5f}, {0.0f, 0.0f}, {-1.0f, 0.0f}};
+
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (glow::target (c.level), c.target) << c.level;
+}
+
+TEST (GlowAnimation, StepTimeIsATickBeforeTheFirstStepAndClampedAfter)
+{
+    const struct
+    {
+        double now, last;
+        float dt;
+    } cases[] = {
+        {50.0, 0.0, 1.0f / 30.0f},                                                 // no step yet
+        {50.033, 50.0, 0.033f},    {50.066, 50.0, 0.066f}, {50.001, 50.0, 0.005f}, // a burst of ticks
+        {49.0, 50.0, 0.005f},                                                      // a clock that went back
+        {55.0, 50.0, 0.2f},                                                        // a pause of seconds
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (glow::stepSeconds (c.now, c.last), c.dt, 1e-6f) << c.now << " after " << c.last;
+
+    EXPECT_EQ (glow::stepSeconds (1.0, 0.0), 0.033333335f);
+}
+
+TEST (GlowAnimation, BaseFollowsTheOrvanthKnob)
+{
+    EXPECT_FLOAT_EQ (glow::base (0.0f), 0.012f);
+    EXPECT_FLOAT_EQ (glow::base (0.83f), 0.04105f);
+    EXPECT_FLOAT_EQ (glow::base (1.0f), 0.047f);
+}
+
+TEST (GlowAnimation, EnvelopeRisesQuicklyAndFallsSlowly)
+{
+    const auto dt = 1.0f / 30.0f;
+    const struct
+    {
+        float from, level, after;
+    } cases[] = {
+        {0.0f, 1.0f, 1.0f - std::exp (-dt / 0.035f)}, // about 0.614
+        {1.0f, 0.0f, std::exp (-dt / 0.4f)},          // about 0.920
+        {0.0f, 9.0f, 2.0f * (1.0f - std::exp (-dt / 0.035f))},
+        {0.5f, 0.25f, 0.5f},
+    };
+
+    for (const auto& c : cases)
+    {
+        Strings s;
+        s.env.fill (c.from);
+        s.step (c.level, dt);
+        for (auto e : s.env)
+            EXPECT_NEAR (e, c.after, 1e-6f) << c.from << " towards level " << c.level;
+    }
+
+    Strings up;
+    up.step (1.0f, dt);
+    EXPECT_NEAR (up.env[0], 0.614f, 0.001f);
+}
+
+TEST (GlowAnimation, PhaseAdvancesAtItsRateAndWrapsOnceAbove1000)
+{
+    Strings s;
+    s.phase.fill (999.9f);
+    s.step (0.0f, 0.01f);
+
+    for (size_t i = 0; i < glow::kNumStrings; ++i)
+    {
+        const auto advanced = 999.9f + kRates[i] * (6.2831855f * 0.01f);
+        EXPECT_NEAR (s.phase[i], advanced - 1000.0f, 1e-3f) << i;
+    }
+}
+
+TEST (GlowAnimation, IntensityIsBreathPlusWobblingEnvelopeClampedToTwo)
+{
+    // Silent strings: only the breath, scaled by the base.
+    Strings quiet;
+    const auto time = 3.0f, base = glow::base (1.0f);
+    quiet.step (0.0f, 0.033f, base, time);
+    for (size_t i = 0; i < glow::kNumStrings; ++i)
+    {
+        const auto breath = 0.6f + 0.4f * std::sin (0.55f * time + 0.8f * (float) i);
+        EXPECT_NEAR (quiet.intensity[i], breath * base, 1e-6f) << i;
+    }
+
+    // A settled full envelope wobbles around 0.72 x 2 = 1.44.
+    Strings full;
+    full.env.fill (2.0f);
+    full.step (4.0f, 0.033f, base, time);
+    for (size_t i = 0; i < glow::kNumStrings; ++i)
+    {
+        const auto p = full.phase[i];
+        const auto wobble = 1.0f + 0.09f * std::sin (p) + 0.05f * std::sin (0.37f * p + (float) i);
+        const auto breath = 0.6f + 0.4f * std::sin (0.55f * time + 0.8f * (float) i);
+        EXPECT_NEAR (full.intensity[i], std::min (2.0f, breath * base + wobble * 2.0f * 0.72f), 1e-5f) << i;
+        EXPECT_LE (full.intensity[i], 2.0f);
+    }
+
+    // An envelope driven far above its range by its caller still reads at most 2.
+    Strings over;
+    over.env.fill (10.0f);
+    over.step (4.0f, 0.005f, base, time);
+    for (auto v : over.intensity)
+        EXPECT_EQ (v, 2.0f);
+}
+
+TEST (PresetOverlay, ShowsFullyThenFadesOverTheLastPointEightSeconds)
+{
+    const double shownAt = 100.0, until = shownAt + overlay::kShowSeconds;
+    const struct
+    {
+        double after;
+        float alpha;
+    } cases[] = {{0.0, 1.0f},  {2.0, 1.0f},     {2.7, 1.0f}, {3.1, 0.5f},
+                 {3.3, 0.25f}, {3.49, 0.0125f}, {3.5, 0.0f}, {5.0, 0.0f}};
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (overlay::alphaAt (until, shownAt + c.after), c.alpha, 1e-4f) << c.after;
+}
+
+TEST (PresetOverlay, BandIsSeventyPixelsAcrossTheMiddle)
+{
+    EXPECT_EQ (overlay::band (1056, 440), juce::Rectangle<float> (0.0f, 185.0f, 1056.0f, 70.0f));
+    EXPECT_EQ (overlay::band (200, 71), juce::Rectangle<float> (0.0f, 0.5f, 200.0f, 70.0f));
+}
