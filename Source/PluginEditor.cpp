@@ -1,7 +1,9 @@
 #include "PluginEditor.h"
 
 #include "PanelData.h"
+#include "ui/GlowAnimation.h"
 #include "ui/ManifestGeometry.h"
+#include "ui/PresetOverlay.h"
 
 #include <cmath>
 
@@ -245,9 +247,176 @@ void OrvanthAudioProcessorEditor::toggleSettingsCard()
 }
 
 //==============================================================================
-void OrvanthAudioProcessorEditor::timerCallback() { refreshChoiceChips(); }
+void OrvanthAudioProcessorEditor::timerCallback() { tick (juce::Time::getMillisecondCounterHiRes() * 0.001); }
+
+float OrvanthAudioProcessorEditor::rawParameter (const char* id) const
+{
+    const auto* value = processorRef.apvts.getRawParameterValue (id);
+    return value != nullptr ? value->load() : 0.0f;
+}
+
+void OrvanthAudioProcessorEditor::tick (double now)
+{
+    namespace overlay = orvanth::ui::overlay;
+
+    if (const auto counter = processorRef.getProgramChangeCounter(); counter != lastProgramCounter)
+    {
+        lastProgramCounter = counter;
+        overlayName = processorRef.getProgramName (processorRef.getCurrentProgram());
+        overlayUntilSeconds = now + overlay::kShowSeconds;
+    }
+
+    // Repainted on every tick while it shows, and once more to clear it.
+    if (overlayUntilSeconds > now)
+    {
+        overlayAlpha = overlay::alphaAt (overlayUntilSeconds, now);
+        repaint();
+    }
+    else if (overlayAlpha > 0.0f)
+    {
+        overlayAlpha = 0.0f;
+        repaint();
+    }
+
+    refreshChoiceChips();
+    refreshSettingsCard();
+    presetDisplay.refreshName();
+
+    legacyBadge.setVisible (rawParameter ("legacy") > 0.5f);
+    setupChip.setToggleState (settingsCard.isVisible(), juce::dontSendNotification);
+
+    // Eco mode animates the glow at half the rate.
+    if (rawParameter ("eco") > 0.5f)
+    {
+        const auto old = glowTickCounter++;
+
+        if (old % 2 == 0)
+            return;
+    }
+
+    stepGlow (now);
+}
+
+void OrvanthAudioProcessorEditor::refreshSettingsCard()
+{
+    int key = 0;
+
+    for (const auto& row : settingsCard.getRows())
+    {
+        const auto* value = processorRef.apvts.getRawParameterValue (row.paramId);
+        int digit = 0;
+
+        if (row.choice)
+            digit = value != nullptr ? juce::roundToInt (value->load()) : 0;
+        else
+            digit = value != nullptr ? ((value->load() > 0.5f) != row.invert) : row.invert;
+
+        key = key * 16 + digit;
+    }
+
+    if (key != settingsCard.lastKey)
+    {
+        settingsCard.lastKey = key;
+        settingsCard.repaint();
+    }
+}
+
+void OrvanthAudioProcessorEditor::stepGlow (double now)
+{
+    namespace anim = orvanth::ui::glow;
+
+    if (glow.getSources().empty())
+        return;
+
+    anim::Strings levels;
+    for (int i = 0; i < anim::kNumStrings; ++i)
+        levels[(size_t) i] = processorRef.getGlowLevel (i);
+
+    anim::step (levels, anim::stepSeconds (now, lastGlowTickSeconds), anim::base (rawParameter (kGlowId)), (float) now,
+                glow.rate, glow.env, glow.phase, glow.intensity);
+
+    glow.dirty = true;
+    glow.repaint();
+    lastGlowTickSeconds = now;
+}
 
 void OrvanthAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll (juce::Colours::black); }
+
+void OrvanthAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    if (overlayAlpha <= 0.0f || overlayName.isEmpty())
+        return;
+
+    namespace overlay = orvanth::ui::overlay;
+    g.setColour (juce::Colours::black.withAlpha (overlay::kBandOpacity * overlayAlpha));
+    g.fillRect (overlay::band (getWidth(), getHeight()));
+    drawPresetOverlay (g, overlayAlpha);
+}
+
+void OrvanthAudioProcessorEditor::drawPresetOverlay (juce::Graphics& g, float alpha) const
+{
+    namespace overlay = orvanth::ui::overlay;
+    const juce::Colour text (overlay::kTextColour);
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    g.setColour (text.withAlpha (juce::jlimit (0.0f, 1.0f, alpha)));
+    g.setFont (juce::Font (overlay::kNameHeight, juce::Font::italic));
+    g.drawText (overlayName.toUpperCase(), getLocalBounds(), juce::Justification::centred, false);
+
+    g.setColour (text.withAlpha (juce::jlimit (0.0f, 1.0f, overlay::kArrowOpacity * alpha)));
+    g.setFont (juce::Font (overlay::kArrowHeight, juce::Font::plain));
+    g.drawText (juce::String::charToString (0x2039), overlay::kArrowInset, 0, overlay::kArrowWidth, h,
+                juce::Justification::centredLeft, false);
+    g.drawText (juce::String::charToString (0x203a), w - overlay::kArrowInset - overlay::kArrowWidth, 0,
+                overlay::kArrowWidth, h, juce::Justification::centredRight, false);
+}
+
+//==============================================================================
+bool OrvanthAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto n = processorRef.getNumPrograms();
+
+    if (n <= 0)
+        return false;
+
+    const auto current = processorRef.getCurrentProgram();
+    int next = 0;
+
+    if (key.getKeyCode() == juce::KeyPress::rightKey)
+        next = current + 1;
+    else if (key.getKeyCode() == juce::KeyPress::leftKey)
+        next = current + n - 1;
+    else
+        return false;
+
+    if (key.getModifiers().isAnyModifierKeyDown())
+        return false;
+
+    // Like a host's program change: the overlay shows it, and the host is not told.
+    processorRef.setCurrentProgram (next % n);
+    return true;
+}
+
+void OrvanthAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
+{
+    grabKeyboardFocus();
+
+    if (!settingsCard.isVisible())
+        return;
+
+    auto* hit = event.eventComponent;
+
+    // The setup chip's own click closes the card.
+    if (hit == &setupChip)
+        return;
+
+    for (auto* c = hit; c != nullptr; c = c->getParentComponent())
+        if (c == &settingsCard)
+            return;
+
+    settingsCard.setVisible (false);
+}
 
 void OrvanthAudioProcessorEditor::placeChip (Chip& chip, const juce::String& name)
 {

@@ -50,7 +50,16 @@ public:
     ~OrvanthAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+
+    // The left and right arrows step through the programs, wrapping around.
+    bool keyPressed (const juce::KeyPress&) override;
+    // Any press takes the keyboard focus; one outside the open settings card closes it.
+    void mouseDown (const juce::MouseEvent&) override;
+
+    // One timer step at a clock of `nowSeconds`: the timer passes the high-resolution clock.
+    void tick (double nowSeconds);
 
     // Lights exactly the chips of the current synmode and room choices.
     void refreshChoiceChips();
@@ -69,9 +78,15 @@ public:
     orvanth::ui::ResonatorGlow& getGlow() { return glow; }
     juce::HyperlinkButton& getLogoLink() { return logoLink; }
     dialworks::FilmstripPanel& getPanel() { return panel; }
+    float getOverlayAlpha() const noexcept { return overlayAlpha; }
+    const juce::String& getOverlayName() const noexcept { return overlayName; }
 
 private:
     void timerCallback() override;
+    void drawPresetOverlay (juce::Graphics&, float alpha) const;
+    void refreshSettingsCard();
+    void stepGlow (double now);
+    float rawParameter (const char* id) const;
 
     static void loadChipImages (Chip&, const char* name);
     void setChoice (const char* parameterId, int index);
