@@ -156,3 +156,42 @@ TEST_F (EditorInput, PressesNeverOpenTheCard)
     EXPECT_FALSE (card.isVisible());
 }
 } // namespace
+
+namespace
+{
+// Presses and keys delivered through the window, as the windowing system delivers them.
+TEST_F (EditorInput, ThroughTheWindowAPressOnAKnobClosesTheCardAndArrowsStillStepPrograms)
+{
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    orvtest::pumpMessages();
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    const auto click = [&] (juce::Component& target)
+    {
+        const auto at = editor->getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+        auto time = juce::Time::currentTimeMillis();
+        const auto type = juce::MouseInputSource::InputSourceType::mouse;
+        peer->handleMouseEvent (type, at, juce::ModifierKeys::leftButtonModifier,
+                                juce::MouseInputSource::defaultPressure, 0.0f, time);
+        peer->handleMouseEvent (type, at, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure, 0.0f,
+                                time + 50);
+    };
+
+    processor->setCurrentProgram (8);
+    editor->getSettingsCard().setVisible (true);
+    click (editor->getKnobSlider (4));
+    EXPECT_FALSE (editor->getSettingsCard().isVisible());
+
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::rightKey));
+    EXPECT_EQ (processor->getCurrentProgram(), 9);
+
+    click (editor->getRoomChip (2));
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::rightKey));
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+
+    editor->removeFromDesktop();
+    orvtest::pumpMessages();
+}
+} // namespace
