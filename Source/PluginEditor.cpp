@@ -361,7 +361,7 @@ void OrvanthAudioProcessorEditor::drawPresetOverlay (juce::Graphics& g, float al
     const auto h = getHeight();
 
     g.setColour (text.withAlpha (juce::jlimit (0.0f, 1.0f, alpha)));
-    g.setFont (juce::Font (overlay::kNameHeight, juce::Font::italic));
+    g.setFont (overlay::nameFont());
     g.drawText (overlayName.toUpperCase(), getLocalBounds(), juce::Justification::centred, false);
 
     g.setColour (text.withAlpha (juce::jlimit (0.0f, 1.0f, overlay::kArrowOpacity * alpha)));

@@ -23,5 +23,9 @@ float alphaAt (double until, double now) noexcept;
 
 // The band in a window of w x h.
 juce::Rectangle<float> band (int w, int h) noexcept;
+
+// The framework's default face in its slanted style, which some faces call "Oblique": asked
+// for "Italic" alone, such a face would draw upright.
+juce::Font nameFont();
 } // namespace overlay
 } // namespace orvanth::ui

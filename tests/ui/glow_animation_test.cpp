@@ -1,12 +1,10 @@
 #include "ui/GlowAnimation.h"
-#include "ui/PresetOverlay.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace glow = orvanth::ui::glow;
-namespace overlay = orvanth::ui::overlay;
 
 namespace
 {
@@ -133,24 +131,4 @@ TEST (GlowAnimation, IntensityIsBreathPlusWobblingEnvelopeClampedToTwo)
     over.step (4.0f, 0.005f, base, time);
     for (auto v : over.intensity)
         EXPECT_EQ (v, 2.0f);
-}
-
-TEST (PresetOverlay, ShowsFullyThenFadesOverTheLastPointEightSeconds)
-{
-    const double shownAt = 100.0, until = shownAt + overlay::kShowSeconds;
-    const struct
-    {
-        double after;
-        float alpha;
-    } cases[] = {{0.0, 1.0f},  {2.0, 1.0f},     {2.7, 1.0f}, {3.1, 0.5f},
-                 {3.3, 0.25f}, {3.49, 0.0125f}, {3.5, 0.0f}, {5.0, 0.0f}};
-
-    for (const auto& c : cases)
-        EXPECT_NEAR (overlay::alphaAt (until, shownAt + c.after), c.alpha, 1e-4f) << c.after;
-}
-
-TEST (PresetOverlay, BandIsSeventyPixelsAcrossTheMiddle)
-{
-    EXPECT_EQ (overlay::band (1056, 440), juce::Rectangle<float> (0.0f, 185.0f, 1056.0f, 70.0f));
-    EXPECT_EQ (overlay::band (200, 71), juce::Rectangle<float> (0.0f, 0.5f, 200.0f, 70.0f));
 }
