@@ -3,7 +3,6 @@
 #include "PanelData.h"
 #include "ui/GlowAnimation.h"
 #include "ui/ManifestGeometry.h"
-#include "ui/PresetOverlay.h"
 
 #include <cmath>
 
@@ -361,7 +360,7 @@ void OrvanthAudioProcessorEditor::drawPresetOverlay (juce::Graphics& g, float al
     const auto h = getHeight();
 
     g.setColour (text.withAlpha (juce::jlimit (0.0f, 1.0f, alpha)));
-    g.setFont (overlay::nameFont());
+    g.setFont (overlayNameFont);
     g.drawText (overlayName.toUpperCase(), getLocalBounds(), juce::Justification::centred, false);
 
     g.setColour (text.withAlpha (juce::jlimit (0.0f, 1.0f, overlay::kArrowOpacity * alpha)));

@@ -3,6 +3,7 @@
 #include "PluginProcessor.h"
 #include "ui/FilmstripPanel.h"
 #include "ui/LegacyBadge.h"
+#include "ui/PresetOverlay.h"
 #include "ui/PresetDisplay.h"
 #include "ui/ResonatorGlow.h"
 #include "ui/SettingsCard.h"
@@ -119,6 +120,7 @@ private:
     double overlayUntilSeconds = 0.0;
     juce::String overlayName;
     float overlayAlpha = 0.0f;
+    juce::Font overlayNameFont = orvanth::ui::overlay::nameFont(); // resolving the face lists fonts
     // Last, so it is destroyed first: it unbinds the sliders while they still exist.
     dialworks::FilmstripPanel panel;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace
 {
 class EditorInput : public orvtest::SharedEditorTest
@@ -118,14 +120,6 @@ TEST_F (EditorInput, PressOutsideTheOpenCardClosesIt)
         pressOn (*c.target);
         EXPECT_EQ (card.isVisible(), c.staysOpen) << c.what;
     }
-
-    // Every row of the card keeps it open.
-    for (int row = 0; row < (int) card.getRows().size(); ++row)
-    {
-        openCard();
-        pressOn (card, card.pillBounds (row).getCentre());
-        EXPECT_TRUE (card.isVisible()) << "row " << row;
-    }
 }
 
 TEST_F (EditorInput, SetupChipGoesOffOnTheTickAfterAPressClosedTheCard)
@@ -179,10 +173,31 @@ TEST_F (EditorInput, ThroughTheWindowAPressOnAKnobClosesTheCardAndArrowsStillSte
                                 time + 50);
     };
 
+    // A press on a row is the card's own: it changes the row's setting and the card stays.
+    auto& card = editor->getSettingsCard();
+    card.setVisible (true);
+    const auto eco = rawValue ("eco");
+    const auto row = card.getRows()[1];
+    ASSERT_EQ (row.paramId, "eco");
+    const auto pill = card.pillBounds (1).getCentre().toInt();
+    const auto at = editor->getLocalPoint (&card, pill).toFloat();
+    auto time = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
+                            juce::MouseInputSource::defaultPressure, 0.0f, time);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                            juce::MouseInputSource::defaultPressure, 0.0f, time + 50);
+    EXPECT_TRUE (card.isVisible());
+    EXPECT_NE (rawValue ("eco"), eco);
+
     processor->setCurrentProgram (8);
-    editor->getSettingsCard().setVisible (true);
     click (editor->getKnobSlider (4));
-    EXPECT_FALSE (editor->getSettingsCard().isVisible());
+    EXPECT_FALSE (card.isVisible());
+
+    // The press takes the keyboard focus for the editor (where the window has it at all).
+    if (peer->isFocused())
+        EXPECT_TRUE (editor->hasKeyboardFocus (false));
+    else
+        std::cout << "[          ] the window has no focus here; keyboard focus not checked\n";
 
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::rightKey));
     EXPECT_EQ (processor->getCurrentProgram(), 9);

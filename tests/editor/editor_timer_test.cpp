@@ -163,41 +163,88 @@ TEST_F (EditorTimer, CardKeyAndBadgeFollowTheParametersOnTheNextTick)
     }
 }
 
-TEST_F (EditorTimer, EcoStepsTheGlowOnEverySecondTick)
+TEST_F (EditorTimer, GlowStepsOnEveryTickAndWithEcoOnEverySecondTick)
 {
-    auto& glow = editor->getGlow();
+    // Eco on before the window opens: the glow moves on ticks 2, 4, 6 and so on.
+    parameter ("eco").setValueNotifyingHost (1.0f);
+    OrvanthAudioProcessorEditor fresh (*processor);
+    auto& glow = fresh.getGlow();
     ASSERT_FALSE (glow.getSources().empty());
 
-    const auto stepsOver = [&] (int ticks, double& now)
+    // The time each tick stepped the glow by, read back from string 0's phase; 0 for no step.
+    auto now = settledClock();
+    const auto stepsOver = [&] (int ticks)
     {
         std::vector<float> dts;
         for (int k = 0; k < ticks; ++k)
         {
             const auto before = glow.phase[0];
-            now += 0.033;
-            editor->tick (now);
-            const auto advance = glow.phase[0] - before;
-            dts.push_back (advance != 0.0f ? advance / (glow.rate[0] * 6.2831855f) : 0.0f);
+            fresh.tick (now += 0.033);
+            dts.push_back ((glow.phase[0] - before) / (glow.rate[0] * 6.2831855f));
         }
         return dts;
     };
 
-    auto now = settledClock();
+    const auto eco = stepsOver (6);
+    const float expected[] = {0.0f, 1.0f / 30.0f, 0.0f, 0.066f, 0.0f, 0.066f};
+    for (size_t k = 0; k < eco.size(); ++k)
+        EXPECT_NEAR (eco[k], expected[k], 1e-3f) << "tick " << k + 1;
 
-    for (auto dt : stepsOver (4, now))
+    parameter ("eco").setValueNotifyingHost (0.0f);
+    for (auto dt : stepsOver (4))
         EXPECT_NEAR (dt, 0.033f, 1e-3f);
+}
 
-    parameter ("eco").setValueNotifyingHost (1.0f);
-    auto dts = stepsOver (8, now);
-    const auto firstStep = dts[0] != 0.0f ? 0 : 1;
-
-    for (size_t k = 0; k < dts.size(); ++k)
+TEST_F (EditorTimer, RepaintsTheWindowWhileTheOverlayShowsAndOnceAfter)
+{
+    const auto start = settledClock();
+    editor->setVisible (true);
+    auto& log = orvtest::recordRepaints (*editor);
+    const auto wholeRepaints = [&]
     {
-        if ((int) (k % 2) == firstStep)
-            EXPECT_NEAR (dts[k], k == 0 ? 0.033f : 0.066f, 1e-3f) << "tick " << k;
-        else
-            EXPECT_EQ (dts[k], 0.0f) << "tick " << k;
+        const auto n = std::count (log.areas.begin(), log.areas.end(), log.whole);
+        log.areas.clear();
+        return n;
+    };
+
+    editor->tick (start + 0.1);
+    EXPECT_EQ (wholeRepaints(), 0);
+
+    processor->setCurrentProgram (5);
+    const double ticks[] = {0.2, 1.0, 3.0, 3.59};
+    for (auto t : ticks)
+    {
+        editor->tick (start + t);
+        EXPECT_EQ (wholeRepaints(), 1) << t;
     }
+
+    editor->tick (start + 3.7);
+    EXPECT_EQ (editor->getOverlayAlpha(), 0.0f);
+    EXPECT_EQ (wholeRepaints(), 1);
+
+    editor->tick (start + 3.8);
+    EXPECT_EQ (wholeRepaints(), 0);
+
+    editor->setCachedComponentImage (nullptr);
+    editor->setVisible (false);
+}
+
+TEST_F (EditorTimer, SettingsCardRepaintsOnlyWhenItsSettingsChange)
+{
+    auto& card = editor->getSettingsCard();
+    card.setVisible (true);
+    editor->tick (clockNow());
+    auto& log = orvtest::recordRepaints (card);
+
+    editor->tick (clockNow());
+    EXPECT_TRUE (log.areas.empty());
+
+    parameter ("bendrange").setValueNotifyingHost (0.0f);
+    editor->tick (clockNow());
+    EXPECT_EQ (card.lastKey, 4096);
+    EXPECT_FALSE (log.areas.empty());
+
+    card.setCachedComponentImage (nullptr);
 }
 
 // End to end: notes held in the processor light their strings' places on the knob.
