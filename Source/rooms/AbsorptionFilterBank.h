@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Float4.h"
+
 #include <array>
 #include <cstddef>
 
@@ -46,6 +48,25 @@ public:
                     v[k] = s.process (k, v[k]);
         }
         x = v;
+    }
+
+    /** All eight lines at once, lines 0 to 3 in lo and 4 to 7 in hi, filtered in place; each
+        lane rounds exactly as the one-line form above. */
+    void process (orvanth::Float4& lo, orvanth::Float4& hi) noexcept
+    {
+        using orvanth::Float4;
+        for (auto& s : sections)
+        {
+            auto run = [&s] (std::size_t k, Float4 v)
+            {
+                const Float4 y = Float4::load (&s.b0[k]) * v + Float4::load (&s.s1[k]);
+                (Float4::load (&s.b1[k]) * v - Float4::load (&s.a1[k]) * y + Float4::load (&s.s2[k])).store (&s.s1[k]);
+                (Float4::load (&s.b2[k]) * v - Float4::load (&s.a2[k]) * y).store (&s.s2[k]);
+                return y;
+            };
+            lo = run (0, lo);
+            hi = run (4, hi);
+        }
     }
 
     double getSampleRate() const noexcept { return sampleRate; }
