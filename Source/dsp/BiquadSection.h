@@ -16,7 +16,7 @@ struct BiquadSection
     /** Takes the normalised b0, b1, b2, a1, a2 of a second-order juce design; the state stays. */
     void setCoefficients (const juce::dsp::IIR::Coefficients<float>& design) noexcept
     {
-        jassert (design.getFilterOrder() == 2);
+        jassert (design.getFilterOrder() == 2 && design.coefficients.size() == 5);
         const float* c = design.coefficients.begin();
         b0 = c[0];
         b1 = c[1];
