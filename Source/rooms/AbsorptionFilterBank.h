@@ -30,6 +30,14 @@ public:
         shelf slope 1). The states are kept, so gains may change while the signal runs. */
     void setGains (std::size_t line, float lowGain, float midGain, float highGain) noexcept;
 
+    /** Gives line `to` the coefficients of line `from`; its states are kept. */
+    void copyGains (std::size_t from, std::size_t to) noexcept
+    {
+        for (auto& s : sections)
+            for (auto* c : {&s.b0, &s.b1, &s.b2, &s.a1, &s.a2})
+                (*c)[to] = (*c)[from];
+    }
+
     /** Filters lines 0 to numLines - 1 of x in place, one sample each; the other lines and
         their states are left alone. */
     void process (std::array<float, kLines>& x, std::size_t numLines) noexcept

@@ -215,7 +215,21 @@ void FeedbackDelayNetwork::updateAbsorptionFilters (float morph) noexcept
 
     for (std::size_t k = 0; k < kMaxLines; ++k)
     {
-        const auto& material = Materials::fromIndex (materials[static_cast<std::size_t> (kLineSurface[k])]).absorption;
+        const int surfaceMaterial = materials[static_cast<std::size_t> (kLineSurface[k])];
+
+        // Lines with the same material and exponent get the same design: copy an earlier one
+        // (rooms often use one material for every surface, leaving two designs of eight).
+        std::size_t twin = 0;
+        while (twin < k && (materials[static_cast<std::size_t> (kLineSurface[twin])] != surfaceMaterial ||
+                            kLineExponentFactor[twin] != kLineExponentFactor[k]))
+            ++twin;
+        if (twin < k)
+        {
+            absorptionFilters.copyGains (twin, k);
+            continue;
+        }
+
+        const auto& material = Materials::fromIndex (surfaceMaterial).absorption;
         // A tiny exponent: each pass through a line takes only a sliver of the surface's absorption.
         const float exponent = kLineExponentFactor[k] * axialFrequency / filterRate;
 

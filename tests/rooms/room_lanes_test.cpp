@@ -113,3 +113,28 @@ TEST (RoomLanes, AbsorptionLanesMatchOneLineAtATime)
             ASSERT_TRUE (sameBits (y[k], x[k])) << "sample " << n << " line " << k;
     }
 }
+
+TEST (RoomLanes, CopiedAbsorptionDesignMatchesItsOwn)
+{
+    // Lines sharing a material take a copy of the first line's design instead of their own.
+    AbsorptionFilterBank designed, copied;
+    for (auto* bank : {&designed, &copied})
+        bank->prepare (44100.0);
+    for (std::size_t k = 0; k < AbsorptionFilterBank::kLines; ++k)
+        designed.setGains (k, 0.41f, 0.93f, 0.22f);
+    copied.setGains (0, 0.41f, 0.93f, 0.22f);
+    for (std::size_t k = 1; k < AbsorptionFilterBank::kLines; ++k)
+        copied.copyGains (0, k);
+
+    const auto input = roomstest::noise (4000, 9);
+    for (std::size_t n = 0; n < input.size(); ++n)
+    {
+        std::array<float, AbsorptionFilterBank::kLines> a, b;
+        for (std::size_t k = 0; k < AbsorptionFilterBank::kLines; ++k)
+            a[k] = b[k] = input[(n + 97 * k) % input.size()];
+        designed.process (a, AbsorptionFilterBank::kLines);
+        copied.process (b, AbsorptionFilterBank::kLines);
+        for (std::size_t k = 0; k < AbsorptionFilterBank::kLines; ++k)
+            ASSERT_TRUE (sameBits (a[k], b[k])) << "sample " << n << " line " << k;
+    }
+}
