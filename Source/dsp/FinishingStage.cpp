@@ -97,9 +97,9 @@ void FinishingStage::updateFilters()
 
     for (size_t i = 0; i < std::size (kFinishingEq); ++i)
     {
-        auto coefficients = makeBand (kFinishingEq[i], sampleRate);
-        sections[i][0].coefficients = coefficients;
-        sections[i][1].coefficients = coefficients;
+        const auto coefficients = makeBand (kFinishingEq[i], sampleRate);
+        sections[i][0].setCoefficients (*coefficients);
+        sections[i][1].setCoefficients (*coefficients);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/BiquadSection.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
@@ -110,7 +112,7 @@ private:
     void runOversampledClip (float* left, float* right, int numSamples) noexcept;
     void clearModeState() noexcept;
 
-    using Filter = juce::dsp::IIR::Filter<float>;
+    using Filter = BiquadSection;
 
     double sampleRate = 44100.0;
     bool legacy = false;

@@ -23,8 +23,8 @@ void ShimmerLayer::prepare (double sampleRate)
 
     for (int k = 0; k < kNumSections && k < sections.size(); ++k)
     {
-        lowpassLeft[(size_t) k].coefficients = sections[k];
-        lowpassRight[(size_t) k].coefficients = sections[k];
+        lowpassLeft[(size_t) k].setCoefficients (*sections[k]);
+        lowpassRight[(size_t) k].setCoefficients (*sections[k]);
         lowpassLeft[(size_t) k].reset();
         lowpassRight[(size_t) k].reset();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/BiquadSection.h"
 #include "rooms/ShimmerPitchShifter.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -57,7 +58,7 @@ public:
     float getAmount() const noexcept { return amount; }
 
 private:
-    using Section = juce::dsp::IIR::Filter<float>;
+    using Section = BiquadSection;
 
     Morrowhall::ShimmerPitchShifter shifterLeft, shifterRight;
     float amount = 0.0f;

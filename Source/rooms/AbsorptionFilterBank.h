@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Float4.h"
+
 #include <array>
 #include <cstddef>
 
@@ -28,6 +30,14 @@ public:
         shelf slope 1). The states are kept, so gains may change while the signal runs. */
     void setGains (std::size_t line, float lowGain, float midGain, float highGain) noexcept;
 
+    /** Gives line `to` the coefficients of line `from`; its states are kept. */
+    void copyGains (std::size_t from, std::size_t to) noexcept
+    {
+        for (auto& s : sections)
+            for (auto* c : {&s.b0, &s.b1, &s.b2, &s.a1, &s.a2})
+                (*c)[to] = (*c)[from];
+    }
+
     /** Filters lines 0 to numLines - 1 of x in place, one sample each; the other lines and
         their states are left alone. */
     void process (std::array<float, kLines>& x, std::size_t numLines) noexcept
@@ -46,6 +56,25 @@ public:
                     v[k] = s.process (k, v[k]);
         }
         x = v;
+    }
+
+    /** All eight lines at once, lines 0 to 3 in lo and 4 to 7 in hi, filtered in place; each
+        lane rounds exactly as the one-line form above. */
+    void process (orvanth::Float4& lo, orvanth::Float4& hi) noexcept
+    {
+        using orvanth::Float4;
+        for (auto& s : sections)
+        {
+            auto run = [&s] (std::size_t k, Float4 v)
+            {
+                const Float4 y = Float4::load (&s.b0[k]) * v + Float4::load (&s.s1[k]);
+                (Float4::load (&s.b1[k]) * v - Float4::load (&s.a1[k]) * y + Float4::load (&s.s2[k])).store (&s.s1[k]);
+                (Float4::load (&s.b2[k]) * v - Float4::load (&s.a2[k]) * y).store (&s.s2[k]);
+                return y;
+            };
+            lo = run (0, lo);
+            hi = run (4, hi);
+        }
     }
 
     double getSampleRate() const noexcept { return sampleRate; }

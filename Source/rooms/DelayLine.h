@@ -39,8 +39,14 @@ public:
         return currentDelay;
     }
 
-    /** Cubic read delaySamples + 1 behind the write position; delaySamples in [0, size - 1]. */
-    float read (float delaySamples) const noexcept
+    /** The four ring samples around a read point and the weight toward the newer one. */
+    struct Taps
+    {
+        float f, y0, y1, y2, y3;
+    };
+
+    /** The taps of a read delaySamples + 1 behind the write position; delaySamples in [0, size - 1]. */
+    Taps taps (float delaySamples) const noexcept
     {
         // Whole and fractional parts are split before subtracting from the write position, so
         // the fraction keeps full precision however long the ring is.
@@ -62,10 +68,22 @@ public:
         const auto i2 = i + 1 == n ? 0 : i + 1;
         const auto i3 = i2 + 1 == n ? 0 : i2 + 1;
         const float* b = buffer.data();
-        const float y0 = b[i0], y1 = b[i], y2 = b[i2], y3 = b[i3];
+        return {f, b[i0], b[i], b[i2], b[i3]};
+    }
 
-        return y1 + f * (0.5f * (y2 - y0) +
-                         f * (y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3 + f * (1.5f * (y1 - y2) + 0.5f * (y3 - y0))));
+    /** Catmull-Rom through the taps; T is float or a vector of floats with the same operators. */
+    template <typename T>
+    static T cubic (T f, T y0, T y1, T y2, T y3, T half, T oneAndHalf, T two, T twoAndHalf) noexcept
+    {
+        return y1 + f * (half * (y2 - y0) + f * (y0 - twoAndHalf * y1 + two * y2 - half * y3 +
+                                                 f * (oneAndHalf * (y1 - y2) + half * (y3 - y0))));
+    }
+
+    /** Cubic read delaySamples + 1 behind the write position; delaySamples in [0, size - 1]. */
+    float read (float delaySamples) const noexcept
+    {
+        const auto t = taps (delaySamples);
+        return cubic (t.f, t.y0, t.y1, t.y2, t.y3, 0.5f, 1.5f, 2.0f, 2.5f);
     }
 
     void write (float input) noexcept

@@ -2,6 +2,8 @@
 
 #include "rooms/Materials.h"
 
+#include "dsp/Float4.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -77,7 +79,34 @@ float sinOfTurns (float turns) noexcept
     return -series;
 }
 
+using orvanth::Float4;
+
+/** sinOfTurns in four lanes, operation for operation. */
+Float4 sinOfTurns (Float4 turns) noexcept
+{
+    const Float4 half = Float4::fill (0.5f), quarter = Float4::fill (0.25f);
+    Float4 x = turns - half;
+    x = select (greaterThan (x, quarter), half - x, x);
+    x = select (lessThan (x, Float4::fill (-0.25f)), Float4::fill (-0.5f) - x, x);
+    const Float4 a = Float4::fill (kTwoPi) * x;
+    const Float4 a2 = a * a;
+    const Float4 series =
+        a * (Float4::fill (1.0f) +
+             a2 * (Float4::fill (-1.0f / 6.0f) +
+                   a2 * (Float4::fill (1.0f / 120.0f) +
+                         a2 * (Float4::fill (-1.0f / 5040.0f) +
+                               a2 * (Float4::fill (1.0f / 362880.0f) + a2 * Float4::fill (-1.0f / 39916800.0f))))));
+    const Float4 everyLane = atLeast (Float4::fill (0.0f), Float4::fill (0.0f));
+    return flipSign (series, everyLane);
+}
+
 float softCurve (float v) noexcept { return v * (27.0f + v * v) / (27.0f + 9.0f * v * v); }
+
+Float4 softCurve (Float4 v) noexcept
+{
+    const Float4 c27 = Float4::fill (27.0f);
+    return v * (c27 + v * v) / (c27 + Float4::fill (9.0f) * v * v);
+}
 
 float limitFeedback (float t) noexcept
 {
@@ -88,6 +117,15 @@ float limitFeedback (float t) noexcept
         return -kLimiterHold;
     return kLimiterCeiling * softCurve (v);
 }
+
+ORVANTH_INLINE Float4 limitFeedback (Float4 t) noexcept
+{
+    const Float4 ceiling = Float4::fill (kLimiterCeiling);
+    const Float4 v = t / ceiling;
+    Float4 y = ceiling * softCurve (v);
+    y = select (greaterThan (v, Float4::fill (2.0f)), Float4::fill (kLimiterHold), y);
+    return select (lessThan (v, Float4::fill (-2.0f)), Float4::fill (-kLimiterHold), y);
+}
 } // namespace
 
 FeedbackDelayNetwork::FeedbackDelayNetwork() noexcept = default;
@@ -97,8 +135,11 @@ void FeedbackDelayNetwork::prepare (double newSampleRate)
     sampleRate = newSampleRate;
     const auto sr = static_cast<float> (sampleRate);
 
-    for (auto& line : lines)
-        line.prepare (sampleRate, kLineSeconds);
+    for (std::size_t k = 0; k < kMaxLines; ++k)
+    {
+        lines[k].prepare (sampleRate, kLineSeconds);
+        longestPositions[k] = static_cast<float> (lines[k].getSize()) - 2.0f;
+    }
     absorptionFilters.prepare (sampleRate);
 
     diffuser.prepare (sampleRate, kDiffuserStageSeconds);
@@ -174,7 +215,21 @@ void FeedbackDelayNetwork::updateAbsorptionFilters (float morph) noexcept
 
     for (std::size_t k = 0; k < kMaxLines; ++k)
     {
-        const auto& material = Materials::fromIndex (materials[static_cast<std::size_t> (kLineSurface[k])]).absorption;
+        const int surfaceMaterial = materials[static_cast<std::size_t> (kLineSurface[k])];
+
+        // Lines with the same material and exponent get the same design: copy an earlier one
+        // (rooms often use one material for every surface, leaving two designs of eight).
+        std::size_t twin = 0;
+        while (twin < k && (materials[static_cast<std::size_t> (kLineSurface[twin])] != surfaceMaterial ||
+                            kLineExponentFactor[twin] != kLineExponentFactor[k]))
+            ++twin;
+        if (twin < k)
+        {
+            absorptionFilters.copyGains (twin, k);
+            continue;
+        }
+
+        const auto& material = Materials::fromIndex (surfaceMaterial).absorption;
         // A tiny exponent: each pass through a line takes only a sliver of the surface's absorption.
         const float exponent = kLineExponentFactor[k] * axialFrequency / filterRate;
 
@@ -252,23 +307,15 @@ float FeedbackDelayNetwork::softClip (float y) const noexcept
     return outputCeiling * softCurve (v);
 }
 
-/** Runs fn (k) for the lines in use; the common count of eight gets a fixed loop that vectorises. */
-template <typename Fn>
-void FeedbackDelayNetwork::forEachLine (std::size_t n, Fn&& fn) noexcept
+float FeedbackDelayNetwork::process (float input) noexcept
 {
-    if (n == kMaxLines)
-    {
-        for (std::size_t k = 0; k < kMaxLines; ++k)
-            fn (k);
-    }
-    else
-    {
-        for (std::size_t k = 0; k < n; ++k)
-            fn (k);
-    }
+    const float u = diffuseInput (input);
+    return numLines == kMaxLines ? processEightLines (u) : processLines (u);
 }
 
-float FeedbackDelayNetwork::process (float input) noexcept
+float FeedbackDelayNetwork::processLineByLine (float input) noexcept { return processLines (diffuseInput (input)); }
+
+float FeedbackDelayNetwork::diffuseInput (float input) noexcept
 {
     const float c = smoothingCoefficient;
     feedback += c * (feedbackTarget - feedback);
@@ -283,13 +330,19 @@ float FeedbackDelayNetwork::process (float input) noexcept
         updateControl();
     }
 
-    const float u = diffuser.process (input + kDenormalOffset) * inputGain;
+    return diffuser.process (input + kDenormalOffset) * inputGain;
+}
+
+float FeedbackDelayNetwork::processLines (float u) noexcept
+{
     const std::size_t n = numLines;
 
     // Line inputs take the scattered, limited feedback of the previous sample.
     std::array<float, kMaxLines> lineInputs{};
-    forEachLine (n, [&] (std::size_t k) { lineInputs[k] = u + feedbackSignals[k]; });
+    for (std::size_t k = 0; k < n; ++k)
+        lineInputs[k] = u + feedbackSignals[k];
 
+    std::array<float, kMaxLines> lfoValues;
     for (std::size_t k = 0; k < kMaxLines; ++k)
     {
         const float phase = lfoPhases[k] + lfoRates[k] * lfoPhaseScale;
@@ -301,7 +354,7 @@ float FeedbackDelayNetwork::process (float input) noexcept
     for (std::size_t k = 0; k < n; ++k)
     {
         auto& line = lines[k];
-        const float longest = static_cast<float> (line.getSize()) - 2.0f;
+        const float longest = longestPositions[k];
         float position = line.glide() + swing * lfoValues[k];
         position = position < 1.0f ? 1.0f : (position > longest ? longest : position);
         lineOutputs[k] = line.read (position);
@@ -312,12 +365,11 @@ float FeedbackDelayNetwork::process (float input) noexcept
     auto outputs = lineOutputs;
     auto damped = dampingStates;
     const float damping = dampingCoefficient;
-    forEachLine (n,
-                 [&] (std::size_t k)
-                 {
-                     damped[k] += damping * (outputs[k] - damped[k]);
-                     outputs[k] = std::abs (damped[k]) < kDampingFloor ? 0.0f : damped[k];
-                 });
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        damped[k] += damping * (outputs[k] - damped[k]);
+        outputs[k] = std::abs (damped[k]) < kDampingFloor ? 0.0f : damped[k];
+    }
     dampingStates = damped;
     lineOutputs = outputs;
 
@@ -325,13 +377,95 @@ float FeedbackDelayNetwork::process (float input) noexcept
     scattering.multiply (outputs, scattered);
 
     const float gain = feedback;
-    forEachLine (n, [&] (std::size_t k) { scattered[k] = limitFeedback (gain * scattered[k]); });
+    for (std::size_t k = 0; k < n; ++k)
+        scattered[k] = limitFeedback (gain * scattered[k]);
     feedbackSignals = scattered;
 
     for (std::size_t k = 0; k < n; ++k)
         lines[k].write (lineInputs[k]);
 
-    // Lines beyond n hold 0, so the sums may run over all eight.
+    return mixOutputs();
+}
+
+float FeedbackDelayNetwork::processEightLines (float u) noexcept
+{
+    // Line inputs take the scattered, limited feedback of the previous sample.
+    alignas (16) std::array<float, kMaxLines> lineInputs;
+    (Float4::fill (u) + Float4::load (&feedbackSignals[0])).store (&lineInputs[0]);
+    (Float4::fill (u) + Float4::load (&feedbackSignals[4])).store (&lineInputs[4]);
+
+    const Float4 one = Float4::fill (1.0f);
+    const Float4 phaseStep = Float4::fill (lfoPhaseScale);
+    const Float4 swing = Float4::fill (modDepth * modSwingSamples);
+    alignas (16) std::array<float, kMaxLines> positions;
+    for (std::size_t h = 0; h < kMaxLines; h += 4)
+    {
+        Float4 phase = Float4::load (&lfoPhases[h]) + Float4::load (&lfoRates[h]) * phaseStep;
+        phase = select (atLeast (phase, one), phase - one, phase);
+        phase.store (&lfoPhases[h]);
+
+        const Float4 glided =
+            Float4::of (lines[h].glide(), lines[h + 1].glide(), lines[h + 2].glide(), lines[h + 3].glide());
+        const Float4 longest = Float4::load (&longestPositions[h]);
+        Float4 position = glided + swing * sinOfTurns (phase);
+        position = select (lessThan (position, one), one, select (greaterThan (position, longest), longest, position));
+        position.store (&positions[h]);
+    }
+
+    // Four lines' taps gathered one line at a time, then interpolated together.
+    auto read = [this, &positions] (std::size_t h)
+    {
+        const auto a = lines[h].taps (positions[h]), b = lines[h + 1].taps (positions[h + 1]),
+                   c = lines[h + 2].taps (positions[h + 2]), d = lines[h + 3].taps (positions[h + 3]);
+        return DelayLine::cubic (Float4::of (a.f, b.f, c.f, d.f), Float4::of (a.y0, b.y0, c.y0, d.y0),
+                                 Float4::of (a.y1, b.y1, c.y1, d.y1), Float4::of (a.y2, b.y2, c.y2, d.y2),
+                                 Float4::of (a.y3, b.y3, c.y3, d.y3), Float4::fill (0.5f), Float4::fill (1.5f),
+                                 Float4::fill (2.0f), Float4::fill (2.5f));
+    };
+    Float4 lo = read (0);
+    Float4 hi = read (4);
+
+    absorptionFilters.process (lo, hi);
+
+    const Float4 damping = Float4::fill (dampingCoefficient);
+    const Float4 floor = Float4::fill (kDampingFloor);
+    const Float4 zero = Float4::fill (0.0f);
+    auto damp = [&] (std::size_t h, Float4 x)
+    {
+        Float4 state = Float4::load (&dampingStates[h]);
+        state = state + damping * (x - state);
+        state.store (&dampingStates[h]);
+        const Float4 y = select (lessThan (abs (state), floor), zero, state);
+        y.store (&lineOutputs[h]);
+        return y;
+    };
+    lo = damp (0, lo);
+    hi = damp (4, hi);
+
+    // The scattering sums its terms column by column, as ScatteringMatrix::multiply does.
+    Float4 scatteredLo = zero, scatteredHi = zero;
+    for (std::size_t k = 0; k < kMaxLines; ++k)
+    {
+        const Float4 x = Float4::fill (lineOutputs[k]);
+        const float* column = scattering.getColumn (k);
+        scatteredLo = scatteredLo + Float4::load (column) * x;
+        scatteredHi = scatteredHi + Float4::load (column + 4) * x;
+    }
+
+    const Float4 gain = Float4::fill (feedback);
+    limitFeedback (gain * scatteredLo).store (&feedbackSignals[0]);
+    limitFeedback (gain * scatteredHi).store (&feedbackSignals[4]);
+
+    for (std::size_t k = 0; k < kMaxLines; ++k)
+        lines[k].write (lineInputs[k]);
+
+    return mixOutputs();
+}
+
+float FeedbackDelayNetwork::mixOutputs() noexcept
+{
+    // Lines beyond the count in use hold 0, so the sums may run over all eight.
+    const auto& outputs = lineOutputs;
     float mid = 0.0f, side = 0.0f;
     for (std::size_t k = 0; k < kMaxLines; k += 2)
     {

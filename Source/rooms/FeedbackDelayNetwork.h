@@ -57,6 +57,11 @@ public:
     /** One sample in; returns the mid output and leaves the side output and line outputs. */
     float process (float input) noexcept;
 
+    /** The same sample as process, always through the plain loop over the lines in use (the
+        path taken for fewer than eight). Eight-line rooms normally run in vector lanes that must
+        match this exactly; tests compare the two. */
+    float processLineByLine (float input) noexcept;
+
     float getSideOutput() const noexcept { return sideOutput; }
     const std::array<float, kMaxLines>& getLineOutputs() const noexcept { return lineOutputs; }
     std::size_t getNumLines() const noexcept { return numLines; }
@@ -75,8 +80,15 @@ private:
     /** Control-rate work, every 64 samples: damping, absorption and diffuser from the smoothed values. */
     void updateControl() noexcept;
     void updateDamping() noexcept;
-    template <typename Fn>
-    static void forEachLine (std::size_t n, Fn&& fn) noexcept;
+    /** Smoothing, control-rate work and the input diffuser; returns the scaled line input. */
+    float diffuseInput (float input) noexcept;
+    /** Lines, absorption, damping, scattering and limiter one line at a time. */
+    float processLines (float diffusedInput) noexcept;
+    /** The lines, absorption, damping, scattering and limiter for the usual eight lines, in
+        vector lanes; rounds exactly as the loop for fewer lines. Returns the mid output. */
+    float processEightLines (float diffusedInput) noexcept;
+    /** Side and delayed mid outputs from the line outputs of this sample. */
+    float mixOutputs() noexcept;
     float softClip (float y) const noexcept;
 
     double sampleRate = 44100.0;
@@ -96,7 +108,7 @@ private:
     float dampingCoefficient = 1.0f;
     std::array<float, kMaxLines> lfoPhases{};
     std::array<float, kMaxLines> lfoRates{};
-    std::array<float, kMaxLines> lfoValues{};
+    std::array<float, kMaxLines> longestPositions{}; // per line: ring size - 2, the furthest cubic read
     float modDepth = 0.1f, modDepthTarget = 0.1f;
     float modRate = 0.3f;
     float feedback = 0.95f, feedbackTarget = 0.95f;

@@ -70,6 +70,9 @@ public:
         out = sum;
     }
 
+    /** Column k of the matrix, N contiguous floats (for callers that multiply in vector lanes). */
+    const float* getColumn (std::size_t k) const noexcept { return columns[k].data(); }
+
     const Matrix& getMatrix() const noexcept { return matrix; }
     int getType() const noexcept { return type; }
     float getAsymmetry() const noexcept { return asymmetry; }
