@@ -9,7 +9,7 @@ void DelayLine::prepare (double newSampleRate, float maxSeconds)
 {
     sampleRate = newSampleRate;
     size = static_cast<std::size_t> (std::floor (std::max (0.0, static_cast<double> (maxSeconds) * sampleRate))) + 1;
-    buffer.assign (size, 0.0f);
+    buffer.assign (size + kGuardSlots, 0.0f);
     writeIndex = 0;
     currentDelay = 0.0f;
     targetDelay = 0.0f;

@@ -45,15 +45,16 @@ public:
         float f, y0, y1, y2, y3;
     };
 
-    /** The taps of a read delaySamples + 1 behind the write position; delaySamples in [0, size - 1]. */
-    Taps taps (float delaySamples) const noexcept
+    /** For a read delaySamples + 1 behind the write position (delaySamples in [0, size - 1]):
+        the weight toward the newer sample, and the first of the four taps y0..y3, which lie
+        next to each other in memory even across the ring's end. */
+    const float* tapsAt (float delaySamples, float& weight) const noexcept
     {
         // Whole and fractional parts are split before subtracting from the write position, so
         // the fraction keeps full precision however long the ring is.
         const auto wholeSamples = static_cast<std::ptrdiff_t> (delaySamples); // truncation: delay >= 0
         const auto whole = static_cast<float> (wholeSamples);
         const float frac = delaySamples - whole;
-        const auto n = static_cast<std::ptrdiff_t> (size);
         auto i = static_cast<std::ptrdiff_t> (writeIndex) - 1 - wholeSamples;
         float f = 0.0f;
         if (frac > 0.0f)
@@ -62,13 +63,18 @@ public:
             f = 1.0f - frac;
         }
         if (i < 0)
-            i += n;
+            i += static_cast<std::ptrdiff_t> (size);
 
-        const auto i0 = i == 0 ? n - 1 : i - 1;
-        const auto i2 = i + 1 == n ? 0 : i + 1;
-        const auto i3 = i2 + 1 == n ? 0 : i2 + 1;
-        const float* b = buffer.data();
-        return {f, b[i0], b[i], b[i2], b[i3]};
+        weight = f;
+        return buffer.data() + i; // where ring slot i - 1 is stored, see write()
+    }
+
+    /** The taps of a read delaySamples + 1 behind the write position; delaySamples in [0, size - 1]. */
+    Taps taps (float delaySamples) const noexcept
+    {
+        float f;
+        const float* y = tapsAt (delaySamples, f);
+        return {f, y[0], y[1], y[2], y[3]};
     }
 
     /** Catmull-Rom through the taps; T is float or a vector of floats with the same operators. */
@@ -88,7 +94,18 @@ public:
 
     void write (float input) noexcept
     {
-        buffer[writeIndex] = input;
+        // Ring slot k is stored at k + 1, behind a copy of the last slot and followed by copies of
+        // the first two, so the four taps of any read are four neighbours without wrapping.
+        float* b = buffer.data();
+        b[writeIndex + 1] = input;
+        if (writeIndex + 1 == size)
+            b[0] = input;
+        if (writeIndex < 2)
+        {
+            b[size + 1 + writeIndex] = input;
+            if (size == 1)
+                b[size + 2] = input; // a one-slot ring: every tap is that slot
+        }
         if (++writeIndex == size)
             writeIndex = 0;
     }
@@ -100,7 +117,10 @@ public:
     float getTargetDelay() const noexcept { return targetDelay; }
 
 private:
-    std::vector<float> buffer;
+    /** The copies around the ring that keep a read's four taps side by side. */
+    static constexpr std::size_t kGuardSlots = 3;
+
+    std::vector<float> buffer; // size + kGuardSlots: see write()
     std::size_t size = 0;
     std::size_t writeIndex = 0;
     double sampleRate = 44100.0;

@@ -412,14 +412,17 @@ float FeedbackDelayNetwork::processEightLines (float u) noexcept
         position.store (&positions[h]);
     }
 
-    // Four lines' taps gathered one line at a time, then interpolated together.
+    // Each line's four taps sit side by side: one load per line, then a transpose gives
+    // the lanes of each tap.
     auto read = [this, &positions] (std::size_t h)
     {
-        const auto a = lines[h].taps (positions[h]), b = lines[h + 1].taps (positions[h + 1]),
-                   c = lines[h + 2].taps (positions[h + 2]), d = lines[h + 3].taps (positions[h + 3]);
-        return DelayLine::cubic (Float4::of (a.f, b.f, c.f, d.f), Float4::of (a.y0, b.y0, c.y0, d.y0),
-                                 Float4::of (a.y1, b.y1, c.y1, d.y1), Float4::of (a.y2, b.y2, c.y2, d.y2),
-                                 Float4::of (a.y3, b.y3, c.y3, d.y3), Float4::fill (0.5f), Float4::fill (1.5f),
+        float fa, fb, fc, fd;
+        Float4 y0 = Float4::load (lines[h].tapsAt (positions[h], fa));
+        Float4 y1 = Float4::load (lines[h + 1].tapsAt (positions[h + 1], fb));
+        Float4 y2 = Float4::load (lines[h + 2].tapsAt (positions[h + 2], fc));
+        Float4 y3 = Float4::load (lines[h + 3].tapsAt (positions[h + 3], fd));
+        transpose (y0, y1, y2, y3);
+        return DelayLine::cubic (Float4::of (fa, fb, fc, fd), y0, y1, y2, y3, Float4::fill (0.5f), Float4::fill (1.5f),
                                  Float4::fill (2.0f), Float4::fill (2.5f));
     };
     Float4 lo = read (0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace Morrowhall;
 
@@ -136,4 +137,43 @@ TEST (DelayLine, ClearSilencesTheRing)
     line.clear();
     EXPECT_EQ (line.getWriteIndex(), 0u);
     EXPECT_EQ (orvtest::peak (roomstest::run (line, orvtest::Signal (5000, 0.0f))), 0.0);
+}
+
+TEST (DelayLine, ReadsMatchAPlainModularRing)
+{
+    // The line keeps copies around its ring so that a read needs no wrapping; every read must
+    // still equal the cubic through the four ring slots found by plain modular indexing, for
+    // rings down to one slot and for every delay from 0 to the longest.
+    const auto x = roomstest::noise (64, 7);
+    for (const std::size_t slots : {1u, 2u, 3u, 4u, 11u})
+    {
+        DelayLine line;
+        line.prepare (1000.0, (static_cast<float> (slots) - 0.5f) / 1000.0f);
+        ASSERT_EQ (line.getSize(), slots);
+
+        std::vector<float> ring (slots, 0.0f);
+        std::size_t write = 0;
+        const auto n = static_cast<std::ptrdiff_t> (slots);
+        const auto at = [&] (std::ptrdiff_t i) { return ring[static_cast<std::size_t> (((i % n) + n) % n)]; };
+
+        for (std::size_t t = 0; t < x.size(); ++t)
+        {
+            for (int step = 0; step <= 4 * (static_cast<int> (slots) - 1); ++step)
+            {
+                const float delay = 0.25f * static_cast<float> (step) + (step % 3 == 1 ? 0.1f : 0.0f);
+                if (delay > static_cast<float> (slots - 1))
+                    continue;
+                const auto whole = static_cast<std::ptrdiff_t> (delay);
+                const float frac = delay - static_cast<float> (whole);
+                const auto i = static_cast<std::ptrdiff_t> (write) - 1 - whole - (frac > 0.0f ? 1 : 0);
+                const float f = frac > 0.0f ? 1.0f - frac : 0.0f;
+                const float expected =
+                    DelayLine::cubic (f, at (i - 1), at (i), at (i + 1), at (i + 2), 0.5f, 1.5f, 2.0f, 2.5f);
+                ASSERT_EQ (line.read (delay), expected) << slots << " slots, delay " << delay << ", sample " << t;
+            }
+            line.write (x[t]);
+            ring[write] = x[t];
+            write = (write + 1) % slots;
+        }
+    }
 }
