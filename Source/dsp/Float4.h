@@ -59,6 +59,13 @@ struct Float4
         return {_mm_or_ps (_mm_and_ps (mask.v, a.v), _mm_andnot_ps (mask.v, b.v))};
     }
     friend bool anyLane (Float4 mask) noexcept { return _mm_movemask_ps (mask.v) != 0; }
+
+    /** Lane i of x in every lane. */
+    template <int i>
+    static Float4 spread (Float4 x) noexcept
+    {
+        return {_mm_shuffle_ps (x.v, x.v, _MM_SHUFFLE (i, i, i, i))};
+    }
     friend Float4 flipSign (Float4 x, Float4 mask) noexcept
     {
         return {_mm_xor_ps (x.v, _mm_and_ps (mask.v, _mm_set1_ps (-0.0f)))};
@@ -171,6 +178,11 @@ struct Float4
         for (int i = 0; i < 4; ++i)
             r.v[i] = word (mask.v[i]) != 0 ? a.v[i] : b.v[i];
         return r;
+    }
+    template <int i>
+    static Float4 spread (Float4 x) noexcept
+    {
+        return fill (x.v[i]);
     }
     friend bool anyLane (Float4 mask) noexcept
     {

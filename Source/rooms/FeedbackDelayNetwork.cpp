@@ -445,15 +445,23 @@ float FeedbackDelayNetwork::processEightLines (float u) noexcept
     lo = damp (0, lo);
     hi = damp (4, hi);
 
-    // The scattering sums its terms column by column, as ScatteringMatrix::multiply does.
+    // The scattering sums its terms column by column, as ScatteringMatrix::multiply does; each
+    // line's output is spread from its lane rather than reloaded.
     Float4 scatteredLo = zero, scatteredHi = zero;
-    for (std::size_t k = 0; k < kMaxLines; ++k)
+    auto scatter = [&] (std::size_t k, Float4 x)
     {
-        const Float4 x = Float4::fill (lineOutputs[k]);
         const float* column = scattering.getColumn (k);
         scatteredLo = scatteredLo + Float4::load (column) * x;
         scatteredHi = scatteredHi + Float4::load (column + 4) * x;
-    }
+    };
+    scatter (0, Float4::spread<0> (lo));
+    scatter (1, Float4::spread<1> (lo));
+    scatter (2, Float4::spread<2> (lo));
+    scatter (3, Float4::spread<3> (lo));
+    scatter (4, Float4::spread<0> (hi));
+    scatter (5, Float4::spread<1> (hi));
+    scatter (6, Float4::spread<2> (hi));
+    scatter (7, Float4::spread<3> (hi));
 
     const Float4 gain = Float4::fill (feedback);
     limitFeedback (gain * scatteredLo).store (&feedbackSignals[0]);
