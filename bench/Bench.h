@@ -1,8 +1,13 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <ctime>
 #include <cstdio>
 #include <functional>
+#include <random>
+#include <vector>
 
 namespace orvbench
 {
@@ -21,6 +26,31 @@ inline double realTimeFactor (double audioSeconds, const std::function<void()>& 
     work();
     const double used = threadCpuSeconds() - start;
     return used > 0.0 ? audioSeconds / used : 0.0;
+}
+
+/** Uniform noise in [-0.5, 0.5), the same for the same seed. */
+inline std::vector<float> noise (std::size_t length, unsigned seed)
+{
+    std::vector<float> samples (length);
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    for (auto& v : samples)
+        v = dist (rng);
+    return samples;
+}
+
+/** Wall-clock seconds of the fastest of `repeats` runs of work: the machine may be busy with other work. */
+inline double fastestSeconds (int repeats, const std::function<void()>& work)
+{
+    double seconds = 1.0e30;
+    for (int repeat = 0; repeat < repeats; ++repeat)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const auto end = std::chrono::steady_clock::now();
+        seconds = std::min (seconds, std::chrono::duration<double> (end - start).count());
+    }
+    return seconds;
 }
 
 inline void report (const char* scenario, double sampleRate, bool eco, double rtf)

@@ -3,12 +3,8 @@
 #include "rooms/NetworkGraph.h"
 #include "rooms/ReverbPresets.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <random>
-#include <vector>
 
 namespace
 {
@@ -48,27 +44,19 @@ std::unique_ptr<Morrowhall::NetworkGraph> buildPreset (int preset)
 double presetCost (int preset)
 {
     auto graph = buildPreset (preset);
-    const auto length = static_cast<std::size_t> (kSecondsOfAudio * kSampleRate);
-    std::vector<float> input (length);
-    std::mt19937 rng (11);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    for (auto& v : input)
-        v = dist (rng);
+    const auto input = orvbench::noise (static_cast<std::size_t> (kSecondsOfAudio * kSampleRate), 11);
 
     float sink = 0.0f;
-    double seconds = 1.0e30;
-    for (int repeat = 0; repeat < kRepeats; ++repeat)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        for (const float v : input)
-        {
-            float l = 0.0f, r = 0.0f;
-            graph->process (v, -v, l, r);
-            sink += l + r;
-        }
-        const auto end = std::chrono::steady_clock::now();
-        seconds = std::min (seconds, std::chrono::duration<double> (end - start).count());
-    }
+    const auto seconds = orvbench::fastestSeconds (kRepeats,
+                                                   [&]
+                                                   {
+                                                       for (const float v : input)
+                                                       {
+                                                           float l = 0.0f, r = 0.0f;
+                                                           graph->process (v, -v, l, r);
+                                                           sink += l + r;
+                                                       }
+                                                   });
     if (sink == 12345.0f) // keeps the loop from being optimised away
         std::puts ("");
     return seconds / kSecondsOfAudio;

@@ -2,12 +2,8 @@
 
 #include "rooms/FeedbackDelayNetwork.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <random>
-#include <vector>
 
 namespace
 {
@@ -26,22 +22,15 @@ double roomRealTimeFactor (double sampleRate, double& nanosecondsPerSample)
     network->setModulationDepth (0.3f);
 
     const auto length = static_cast<std::size_t> (kSecondsOfAudio * sampleRate);
-    std::vector<float> input (length);
-    std::mt19937 rng (7);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    for (auto& v : input)
-        v = dist (rng);
+    const auto input = orvbench::noise (length, 7);
 
     float sink = 0.0f;
-    double seconds = 1.0e30;
-    for (int repeat = 0; repeat < kRepeats; ++repeat)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        for (auto v : input)
-            sink += network->process (v) + network->getSideOutput();
-        const auto end = std::chrono::steady_clock::now();
-        seconds = std::min (seconds, std::chrono::duration<double> (end - start).count());
-    }
+    const auto seconds = orvbench::fastestSeconds (kRepeats,
+                                                   [&]
+                                                   {
+                                                       for (auto v : input)
+                                                           sink += network->process (v) + network->getSideOutput();
+                                                   });
     nanosecondsPerSample = seconds * 1.0e9 / static_cast<double> (length);
     if (sink == 12345.0f) // keeps the loop from being optimised away
         std::puts ("");

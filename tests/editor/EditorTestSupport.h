@@ -54,4 +54,25 @@ protected:
     static inline std::unique_ptr<OrvanthAudioProcessor> processor;
     static inline std::unique_ptr<OrvanthAudioProcessorEditor> editor;
 };
+
+// The shared editor, with what the host hears from its processor recorded during each test.
+class SharedEditorHostTest : public SharedEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        SharedEditorTest::SetUp();
+        if (editor != nullptr)
+            processor->addListener (&host);
+    }
+
+    void TearDown() override
+    {
+        if (processor != nullptr)
+            processor->removeListener (&host);
+        SharedEditorTest::TearDown();
+    }
+
+    HostLog host;
+};
 } // namespace orvtest

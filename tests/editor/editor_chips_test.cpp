@@ -8,23 +8,9 @@ using Log = orvtest::HostLog;
 
 namespace
 {
-class EditorChips : public orvtest::SharedEditorTest
+class EditorChips : public orvtest::SharedEditorHostTest
 {
 protected:
-    void SetUp() override
-    {
-        SharedEditorTest::SetUp();
-        if (editor != nullptr)
-            processor->addListener (&host);
-    }
-
-    void TearDown() override
-    {
-        if (processor != nullptr)
-            processor->removeListener (&host);
-        SharedEditorTest::TearDown();
-    }
-
     static void click (juce::Button& chip)
     {
         chip.triggerClick();
@@ -50,8 +36,6 @@ protected:
             states.push_back (((*editor).*chip) (k).getToggleState());
         return states;
     }
-
-    Log host;
 };
 
 TEST_F (EditorChips, ChoiceChipsSendOneGestureAndLightOnlyTheChosenChip)

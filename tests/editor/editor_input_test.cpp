@@ -3,26 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <optional>
 
 namespace
 {
-class EditorInput : public orvtest::SharedEditorTest
+class EditorInput : public orvtest::SharedEditorHostTest
 {
 protected:
-    void SetUp() override
-    {
-        SharedEditorTest::SetUp();
-        if (editor != nullptr)
-            processor->addListener (&host);
-    }
-
-    void TearDown() override
-    {
-        if (processor != nullptr)
-            processor->removeListener (&host);
-        SharedEditorTest::TearDown();
-    }
-
     // A left-button press in the middle of `target`, as the editor hears it from its children.
     static void pressOn (juce::Component& target, juce::Point<float> at = {-1.0f, -1.0f})
     {
@@ -42,8 +29,6 @@ protected:
         editor->tick (juce::Time::getMillisecondCounterHiRes() * 0.001);
         ASSERT_TRUE (editor->getSetupChip().getToggleState());
     }
-
-    orvtest::HostLog host;
 };
 
 TEST_F (EditorInput, ArrowKeysStepThroughTheProgramsWithWrapAround)
@@ -162,14 +147,15 @@ TEST_F (EditorInput, ThroughTheWindowAPressOnAKnobClosesTheCardAndArrowsStillSte
     auto* peer = editor->getPeer();
     ASSERT_NE (peer, nullptr);
 
-    const auto click = [&] (juce::Component& target)
+    // A press and release at `at` in target's coordinates, its centre by default.
+    const auto click = [&] (juce::Component& target, std::optional<juce::Point<int>> at = {})
     {
-        const auto at = editor->getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
-        auto time = juce::Time::currentTimeMillis();
+        const auto where = editor->getLocalPoint (&target, at.value_or (target.getLocalBounds().getCentre())).toFloat();
+        const auto time = juce::Time::currentTimeMillis();
         const auto type = juce::MouseInputSource::InputSourceType::mouse;
-        peer->handleMouseEvent (type, at, juce::ModifierKeys::leftButtonModifier,
+        peer->handleMouseEvent (type, where, juce::ModifierKeys::leftButtonModifier,
                                 juce::MouseInputSource::defaultPressure, 0.0f, time);
-        peer->handleMouseEvent (type, at, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure, 0.0f,
+        peer->handleMouseEvent (type, where, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure, 0.0f,
                                 time + 50);
     };
 
@@ -177,15 +163,8 @@ TEST_F (EditorInput, ThroughTheWindowAPressOnAKnobClosesTheCardAndArrowsStillSte
     auto& card = editor->getSettingsCard();
     card.setVisible (true);
     const auto eco = rawValue ("eco");
-    const auto row = card.getRows()[1];
-    ASSERT_EQ (row.paramId, "eco");
-    const auto pill = card.pillBounds (1).getCentre().toInt();
-    const auto at = editor->getLocalPoint (&card, pill).toFloat();
-    auto time = juce::Time::currentTimeMillis();
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
-                            juce::MouseInputSource::defaultPressure, 0.0f, time);
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
-                            juce::MouseInputSource::defaultPressure, 0.0f, time + 50);
+    ASSERT_EQ (card.getRows()[1].paramId, "eco");
+    click (card, card.pillBounds (1).getCentre().toInt());
     EXPECT_TRUE (card.isVisible());
     EXPECT_NE (rawValue ("eco"), eco);
 
