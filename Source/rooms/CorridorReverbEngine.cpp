@@ -112,7 +112,8 @@ void CorridorReverbEngine::prepare (double newSampleRate)
     wetFadeStep = static_cast<float> (1.0 / (kWetFadeSeconds * newSampleRate));
     graph.gainSmoothing = static_cast<float> (1.0 - std::exp (-1.0 / (kGainSmoothingSeconds * newSampleRate)));
     rebuildNetwork();
-    graph.snapGains();     // the first block starts at its levels
+    graph.snapGains(); // the first block starts at its levels
+    dryWhileBusy.store (graph.getDryGainNow(), std::memory_order_relaxed);
     graph.wetScale = 1.0f; // a new network is silent: nothing to fade in
     fadeOutRequested.store (false, std::memory_order_relaxed);
     wetSilent.store (false, std::memory_order_relaxed);
@@ -240,7 +241,6 @@ void CorridorReverbEngine::handleAsyncUpdate()
 void CorridorReverbEngine::setSpace (float amount) noexcept
 {
     const float s = limit01 (amount);
-    dryWhileBusy.store (std::cos (s * kHalfPi), std::memory_order_relaxed);
     storeAndTryApply (space, s, &CorridorReverbEngine::applySpace);
 
     // The processor skips the reverb at this level: an offline request need not wait for a fade.

@@ -105,6 +105,7 @@ public:
         if (!heardSinceBuild.load (std::memory_order_relaxed))
             heardSinceBuild.store (true, std::memory_order_relaxed);
         graph.process (inLeft, inRight, outLeft, outRight);
+        dryWhileBusy.store (graph.getDryGainNow(), std::memory_order_relaxed);
         lock.exit();
 
         if (fadingOut && offline.load (std::memory_order_relaxed) && wetSilent.load (std::memory_order_relaxed))
@@ -208,7 +209,7 @@ private:
     std::atomic<bool> fadeOutRequested{false}; // a rebuild waits for the wet to fade out
     std::atomic<bool> wetSilent{false};        // the fade-out is complete (or nothing wet is heard)
     std::atomic<bool> heardSinceBuild{false};  // process() ran on the network built last
-    std::atomic<float> dryWhileBusy{1.0f};     // dry gain for samples that find the lock taken
+    std::atomic<float> dryWhileBusy{1.0f};     // the dry gain of the last sample, for those that find the lock taken
     std::atomic<double> tailSeconds{0.0};
     float wetFadeStep = 1.0f / 882.0f; // per sample, from the rate
 };

@@ -146,6 +146,8 @@ public:
     // ---- Inspection ----------------------------------------------------------------------------
 
     double getSampleRate() const noexcept { return sampleRate; }
+    /** The dry gain as smoothed for the last sample. */
+    float getDryGainNow() const noexcept { return dryNow; }
     std::size_t getNumRooms() const noexcept { return rooms.size(); }
     Room& getRoom (std::size_t index) noexcept { return *rooms[index]; }
     const Room& getRoom (std::size_t index) const noexcept { return *rooms[index]; }

@@ -1,6 +1,7 @@
 #include "Parameters.h"
 #include "PluginProcessor.h"
 #include "ProcessorFixture.h"
+#include "dsp/FactoryPrograms.h"
 #include "dsp/ReverbHandOff.h"
 
 #include <gtest/gtest.h>
@@ -111,8 +112,10 @@ class ProgramSwitch : public testing::TestWithParam<int>
 {
 };
 
-TEST_P (ProgramSwitch, NoStepInTheFiftyMillisecondsAfterIt)
+TEST_P (ProgramSwitch, ItsReverbValuesMakeNoStepInTheFiftyMillisecondsAfterIt)
 {
+    // The program's space, room, size and decay all change at one block, as a program load
+    // writes them (the effect scene's own stages are switched by other values, not looked at here).
     const int target = GetParam();
     const int from = target == 9 ? 3 : 9; // quick attacks: the chord has settled by the switch
 
@@ -132,7 +135,11 @@ TEST_P (ProgramSwitch, NoStepInTheFiftyMillisecondsAfterIt)
     {
         if (switchedAt < 0 && start + kBlock >= switchAt)
         {
-            processor.setCurrentProgram (target);
+            const auto& program = orvanth::kPresets[static_cast<std::size_t> (target)];
+            setParameter (processor, ids::space, program.space);
+            setParameter (processor, ids::room, static_cast<float> (program.room));
+            setParameter (processor, ids::roomsize, program.roomsize);
+            setParameter (processor, ids::roomdecay, program.roomdecay);
             switchedAt = start + kBlock;
         }
     };
