@@ -40,13 +40,16 @@ TEST (OversizeBlocks, DenseMidiInLongHostBlocksNeverAllocates)
     constexpr int kHostBlock = 8192;
     constexpr int kBlocks = 7;
 
+    // The first blocks (the render's warm-up) carry notes only; after them each block is
+    // denser than the last, so a buffer that grew once would have to grow again.
     Script script;
     for (int b = 0; b < kBlocks; ++b)
     {
         const int at = b * kHostBlock;
-        for (int i = 0; i < 3000; ++i)
+        const int dense = b < 4 ? 0 : 1500 * (b - 3);
+        for (int i = 0; i < dense; ++i)
             script.controller (at + 100 + i / 50, 7, i % 128);
-        for (int i = 0; i < 3000; ++i)
+        for (int i = 0; i < dense; ++i)
             script.controller (at + 4000, 1, i % 128);
         script.noteOn (at + 5000, 48 + b).noteOff (at + 7000, 48 + b);
     }
