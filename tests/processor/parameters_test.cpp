@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "support/Render.h"
 
 #include <gtest/gtest.h>
 
