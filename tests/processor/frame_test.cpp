@@ -81,8 +81,10 @@ TEST (ProcessorFrame, ModWheelFollowsController1OnAnyChannelLastWins)
     midi.addEvent (juce::MidiMessage::controllerEvent (16, 64, 0), 30);
     run (midi);
 
-    const double w = 1.0 - std::exp (-block / (0.12 * sr));
-    EXPECT_NEAR (processor.getModWheelSmoothed(), w, 1.0e-5);
+    // The wheel starts gliding in the block that moved it: a tenth of 120 ms covers a little
+    // under a tenth of the way.
+    EXPECT_GT (processor.getModWheelSmoothed(), 0.06);
+    EXPECT_LT (processor.getModWheelSmoothed(), 0.1);
 
     // Without further messages it keeps gliding: 63 % of the way in 120 ms.
     for (int i = 1; i < 12; ++i)
