@@ -1,5 +1,5 @@
 #include "rooms/CorridorReverbEngine.h"
-#include "PresetRig.h"
+#include "EngineRig.h"
 #include "RoomsTestHelpers.h"
 #include "support/AllocationCounter.h"
 
