@@ -63,7 +63,7 @@ TEST (ReverbEngineApply, DecaySetsRoomFeedbackAndPipeCoupling)
 {
     // decay^4 drives both; a small room (mapped size below 1.5) scales them by 0.85 + 0.15 t.
     const DecayCase cases[] = {
-        {0.5f, 1.0f, 0.9995f, 0.995f},        // mapped 1.66: not small
+        {0.5f, 1.0f, 0.9995f, 0.0264534f},    // mapped 1.66: not small; 0.995 held to sqrt (0.7 (1 - 0.9995^2))
         {0.0f, 0.0f, 0.44f, 0.528f},          // mapped 0.5, t 0.2: 0.5 * 0.88, 0.6 * 0.88
         {0.5f, 0.6f, 0.5647352f, 0.6511920f}, // 0.5 + 0.4995 * 0.1296, 0.6 + 0.395 * 0.1296
     };
