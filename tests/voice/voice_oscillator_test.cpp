@@ -245,3 +245,31 @@ TEST (VoiceOscillators, FlagsFlippingDuringARangeNeverPutItAnOctaveOff)
         EXPECT_EQ (offPitch, 0);
     }
 }
+
+TEST (VoiceOscillators, PreparingAgainAtANewRateKeepsSoundingNotesInTune)
+{
+    // A host that re-prepares at another rate while a note sounds (as when the device
+    // changes): the note carries on, at its pitch for the new rate, and no faster or
+    // slower in its envelope.
+    for (auto [from, to] : {std::pair{48000.0, 96000.0}, std::pair{96000.0, 44100.0}})
+    {
+        SCOPED_TRACE (testing::Message() << from << " -> " << to);
+        VoiceRig rig (from, 512, 13);
+        rig.release = 0.5f;
+        rig.start (69);
+        const auto before = rig.render ((int) (0.5 * from));
+        const double levelBefore = rms (slice (before, before.size() - (std::size_t) (0.05 * from), (std::size_t) (0.05 * from)));
+
+        rig.voice.prepare (to, 512);
+        const auto after = rig.render ((int) (0.5 * to));
+        ASSERT_FALSE (rig.voice.modernEnvelope().isIdle());
+        EXPECT_NEAR (cents (peakFrequency (after, to, 400.0, 480.0), 440.0), 0.0, 15.0);
+        const double levelAfter = rms (slice (after, (std::size_t) (0.1 * to), (std::size_t) (0.05 * to)));
+        EXPECT_NEAR (20.0 * std::log10 (levelAfter / levelBefore), 0.0, 1.5);
+
+        // The release still takes its time in seconds at the new rate.
+        rig.voice.stopNote (0.0f, true);
+        const auto tail = rig.render ((int) (0.2 * to));
+        EXPECT_GT (rms (slice (tail, (std::size_t) (0.05 * to), (std::size_t) (0.02 * to))), 0.1 * levelAfter);
+    }
+}
