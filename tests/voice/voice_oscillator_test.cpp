@@ -273,3 +273,34 @@ TEST (VoiceOscillators, PreparingAgainAtANewRateKeepsSoundingNotesInTune)
         EXPECT_GT (rms (slice (tail, (std::size_t) (0.05 * to), (std::size_t) (0.02 * to))), 0.1 * levelAfter);
     }
 }
+
+TEST (VoiceOscillators, DefaultFormBlendsKeepTheSawAtItsPowerBehindTheLevelTrim)
+{
+    // At the default "Form" the saw shares the waveform with a square pulse, which has no
+    // even partials: the even partials are the saw alone. The blend keeps the saw near full
+    // weight (1.025, the pulse adding power instead of taking it) and the timbre's level
+    // trim (0.749 against the pure saw row's 0.831) sets the level, so the even partials sit
+    // 0.7 dB under those of the pure saw row next to it. A plain cross-fade would put them
+    // 3.3 dB under, and no trim 0.2 dB over.
+    const double sr = 48000.0;
+    const double f = noteHz (45);
+    auto evenDb = [&] (float form)
+    {
+        VoiceRig rig (sr, 256, 31);
+        rig.form = form;
+        rig.attack = 0.005f;
+        rig.start (45);
+        const auto out = rig.render ((int) (0.9 * sr));
+        const auto steady = slice (out, (size_t) (0.3 * sr), (size_t) (0.6 * sr));
+        double sum = 0.0;
+        for (int k : {2, 4, 6})
+            sum += powerDb (bandEnergy (steady, 0.97 * k * f, 1.03 * k * f, sr));
+        return sum / 3.0;
+    };
+    EXPECT_NEAR (evenDb (0.32f) - evenDb (2.0f / 7.0f), -0.69, 0.45);
+
+    // Between the rows the pulse comes in gradually: at the pure pulse row there are no even
+    // partials left, half way there they are still within a few dB of the saw's.
+    EXPECT_LT (evenDb (3.0f / 7.0f) - evenDb (2.0f / 7.0f), -60.0);
+    EXPECT_GT (evenDb (2.5f / 7.0f) - evenDb (2.0f / 7.0f), -6.0);
+}
