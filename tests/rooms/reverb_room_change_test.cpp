@@ -323,6 +323,7 @@ TEST (ReverbEngineTail, TheEstimateCoversTheMeasuredTailOrIsInfiniteWhereRoomsSu
         SCOPED_TRACE (testing::Message() << "preset " << preset);
         roomstest::ReverbSettings s;
         s.space = 1.0f;
+        s.roomDecay = 0.3f; // tails of a few seconds keep the render short
         auto engine = prepared (preset, s);
         const double estimate = engine->getTailSeconds();
         ASSERT_TRUE (std::isfinite (estimate));
