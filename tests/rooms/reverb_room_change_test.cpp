@@ -328,23 +328,23 @@ TEST (ReverbEngineTail, TheEstimateCoversTheMeasuredTailOrIsInfiniteWhereRoomsSu
         const double estimate = engine->getTailSeconds();
         ASSERT_TRUE (std::isfinite (estimate));
 
-        // A burst, then silence until the output has fallen 90 dB below its peak.
+        // A burst, then silence until the output has stayed 90 dB below its peak for a second
+        // (a decaying room does not come back), or until the estimate has passed.
         const auto burst = roomstest::noise (4410, 51);
-        const std::size_t length = static_cast<std::size_t> ((estimate + 1.0) * kRate);
+        const auto limit = static_cast<std::size_t> ((estimate + 1.0) * kRate);
+        const auto quietSpan = static_cast<std::size_t> (kRate);
         double peak = 0.0;
-        std::vector<float> out (length);
-        for (std::size_t n = 0; n < length; ++n)
+        std::size_t last = 0;
+        for (std::size_t n = 0; n < limit && (n < burst.size() + quietSpan || n < last + quietSpan); ++n)
         {
             const float x = n < burst.size() ? burst[n] : 0.0f;
             float l = 0.0f, r = 0.0f;
             engine->process (x, x, l, r);
-            out[n] = std::max (std::abs (l), std::abs (r));
-            peak = std::max (peak, (double) out[n]);
-        }
-        std::size_t last = 0;
-        for (std::size_t n = 0; n < length; ++n)
-            if (out[n] > peak * 3.1623e-5) // -90 dB
+            const double level = std::max (std::abs (l), std::abs (r));
+            peak = std::max (peak, level);
+            if (level > peak * 3.1623e-5) // -90 dB
                 last = n;
+        }
         const double measured = static_cast<double> (last - burst.size()) / kRate;
         EXPECT_GE (estimate, measured);
         EXPECT_LT (estimate, 10.0 * measured + 1.0) << "far beyond any tail: hosts would waste time";
