@@ -134,6 +134,28 @@ TEST_F (EditorTimer, OverlayDarkensTheMiddleBandAndWritesTheNameOverIt)
     EXPECT_GT (arrowPixels (1056 - 66), 5);
 }
 
+TEST_F (EditorTimer, ATickPutsTheProgramNameIntoThePresetDisplay)
+{
+    auto& display = editor->getPresetDisplay();
+
+    // A fresh window's display is empty until its first tick.
+    OrvanthAudioProcessorEditor fresh (*processor);
+    EXPECT_TRUE (fresh.getPresetDisplay().getShownName().isEmpty());
+    fresh.tick (clockNow());
+    EXPECT_EQ (fresh.getPresetDisplay().getShownName(), processor->getProgramName (processor->getCurrentProgram()));
+
+    // A program change from the host reaches the display on the next tick, not before.
+    processor->setCurrentProgram (0);
+    editor->tick (clockNow());
+    for (const auto program : {7, 2})
+    {
+        processor->setCurrentProgram (program);
+        EXPECT_NE (display.getShownName(), processor->getProgramName (program));
+        editor->tick (clockNow());
+        EXPECT_EQ (display.getShownName(), processor->getProgramName (program));
+    }
+}
+
 TEST_F (EditorTimer, CardKeyAndBadgeFollowTheParametersOnTheNextTick)
 {
     auto& card = editor->getSettingsCard();
