@@ -23,7 +23,7 @@ TEST (Palette, ColoursAreTheirOpaqueArgbValues)
     EXPECT_EQ (kMute.getBlue(), 128);
 }
 
-TEST (Palette, FuturaCarriesItsNameStyleHeightAndKerning)
+TEST (Palette, FuturaCarriesTheChosenFaceStyleHeightAndKerning)
 {
     const struct
     {
@@ -33,7 +33,7 @@ TEST (Palette, FuturaCarriesItsNameStyleHeightAndKerning)
     for (const auto& c : cases)
     {
         const auto font = futura (c.height, c.kerning);
-        EXPECT_EQ (font.getTypefaceName(), "Futura");
+        EXPECT_EQ (font.getTypefaceName(), textFace());
         EXPECT_EQ (font.getTypefaceStyle(), "Regular");
         EXPECT_FALSE (font.isBold());
         EXPECT_FALSE (font.isItalic());
@@ -42,8 +42,48 @@ TEST (Palette, FuturaCarriesItsNameStyleHeightAndKerning)
     }
 }
 
+TEST (Palette, TextFacePrefersFuturaThenTheArtworksFaceThenTheSystemFace)
+{
+    const auto system = juce::Font::getDefaultSansSerifFontName();
+    const struct
+    {
+        juce::StringArray installed;
+        juce::String chosen;
+    } cases[] = {
+        {{"DejaVu Sans", "Futura", "BetecknaGS"}, "Futura"},
+        {{"BetecknaGS", "Futura"}, "Futura"},
+        {{"DejaVu Sans", "BetecknaGS", "BetecknaGSCondensed"}, "BetecknaGS"},
+        {{"DejaVu Sans", "BetecknaGSCondensed", "Beteckna"}, system},
+        {{}, system},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (chooseTextFace (c.installed), c.chosen) << c.installed.joinIntoString (", ");
+}
+
+TEST (Palette, LiveTextDrawsWithTheArtworksFaceWhereFuturaIsMissing)
+{
+    const auto installed = juce::Font::findAllTypefaceNames();
+    if (installed.contains ("Futura"))
+        GTEST_SKIP() << "Futura is installed";
+    if (!installed.contains ("BetecknaGS"))
+        GTEST_SKIP() << "the artwork's face (fonts-beteckna) is not installed";
+
+    // The face that actually draws, not only the name asked for.
+    const auto drawn = futura (11.0f, 0.22f).getTypefacePtr();
+    ASSERT_NE (drawn, nullptr);
+    EXPECT_EQ (drawn->getName(), "BetecknaGS");
+    EXPECT_EQ (drawn->getStyle(), "Regular");
+
+    // Its glyphs are the artwork's: the same text is as wide as with the artwork's own file.
+    juce::MemoryBlock data;
+    ASSERT_TRUE (juce::File ("/usr/share/fonts/truetype/beteckna/BetecknaGS.ttf").loadFileAsData (data));
+    const juce::Font artwork (juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize()));
+    EXPECT_NEAR (futura (40.0f, 0.0f).getStringWidthFloat ("1.0 SOUND"),
+                 artwork.withHeight (40.0f).getStringWidthFloat ("1.0 SOUND"), 0.01f);
+}
+
 TEST (Palette, FuturaFallsBackToAnInstalledFaceThatStillDrawsText)
 {
-    // The face is not installed here; the substitute must still produce glyphs.
     EXPECT_GT (futura (11.0f, 0.22f).getStringWidthFloat ("SETUP"), 10.0f);
 }
