@@ -348,8 +348,7 @@ void OrvanthAudioProcessorEditor::stepGlow (double now)
     anim::step (levels, anim::stepSeconds (now, lastGlowTickSeconds), anim::base (rawParameter (kGlowId)), (float) now,
                 glow.rate, glow.env, glow.phase, glow.intensity);
 
-    glow.dirty = true;
-    glow.repaint();
+    glow.update();
     lastGlowTickSeconds = now;
 }
 

@@ -276,7 +276,28 @@ void ResonatorGlow::rebuildBase (const dialworks::FilmstripPanel::ControlState& 
     lastFrame = framePosition;
 }
 
-void ResonatorGlow::compose()
+void ResonatorGlow::update()
+{
+    dirty = true;
+    const auto knob = panel->getControlState (resonatorId);
+
+    if (cachedW <= 0 || cachedH <= 0 || !baseImage.isValid() || knob.strip == nullptr ||
+        std::abs (knob.framePosition - lastFrame) > 0.01f)
+    {
+        repaint();
+        return;
+    }
+
+    const auto changed = compose();
+
+    // Glow pixels to component pixels, a pixel wider all round for the resampling at other scales.
+    const auto toComponent =
+        juce::AffineTransform::scale ((float) getWidth() / (float) cachedW, (float) getHeight() / (float) cachedH);
+    for (const auto& r : changed)
+        repaint (r.toFloat().transformedBy (toComponent).getSmallestIntegerContainer().expanded (1));
+}
+
+juce::RectangleList<int> ResonatorGlow::compose()
 {
     dirty = false;
 
@@ -296,32 +317,66 @@ void ResonatorGlow::compose()
         }
     }
 
+    constexpr int kBandRows = 8; // changed rows are reported in bands of this many
     const auto w = (size_t) cachedW;
     const auto maxIndex = (int) lut.size() - 1;
+    rowSums.resize (w * 3);
+    juce::RectangleList<int> changed;
+    int bandLeft = cachedW, bandRight = 0;
     juce::Image::BitmapData out (output, juce::Image::BitmapData::readWrite);
 
     for (int j = 0; j < cachedH; ++j)
     {
+        // A row without lit pixels has an empty span (rowMin W, rowMax 0).
+        const auto from = (size_t) rowMin[(size_t) j] * 3;
+        const auto to = juce::jmax (from, (size_t) rowMax[(size_t) j] * 3);
+        const auto rowStart = (size_t) j * w * 3;
+
+        // Layer by layer over the row, each sum built in the same order as pixel by pixel.
+        std::fill (rowSums.begin() + (std::ptrdiff_t) from, rowSums.begin() + (std::ptrdiff_t) to, 0.0f);
+        for (int a = 0; a < numActive; ++a)
+        {
+            const auto* layerRow = activeRgb[(size_t) a] + rowStart;
+            const auto layerWeight = weight[(size_t) a];
+            for (auto k = from; k < to; ++k)
+                rowSums[k] += layerWeight * layerRow[k];
+        }
+
         for (int i = rowMin[(size_t) j]; i < rowMax[(size_t) j]; ++i)
         {
-            const auto index = ((size_t) j * w + (size_t) i) * 3;
+            const auto index = (size_t) i * 3;
             uint8_t mapped[3];
 
             for (size_t c = 0; c < 3; ++c)
             {
-                float sum = 0.0f;
-
-                for (int a = 0; a < numActive; ++a)
-                    sum += weight[(size_t) a] * activeRgb[(size_t) a][index + c];
-
                 // Capped before the conversion so no weight can overflow the integer.
-                const auto t = (int) juce::jmin (sum * 255.0f, (float) maxIndex);
-                mapped[c] = lut[(size_t) juce::jmin (baseRGB[index + c] + t, maxIndex)];
+                const auto t = (int) juce::jmin (rowSums[index + c] * 255.0f, (float) maxIndex);
+                mapped[c] = lut[(size_t) juce::jmin (baseRGB[rowStart + index + c] + t, maxIndex)];
             }
 
-            reinterpret_cast<juce::PixelRGB*> (out.getPixelPointer (i, j))
-                ->setARGB (255, mapped[0], mapped[1], mapped[2]);
+            auto* px = reinterpret_cast<juce::PixelRGB*> (out.getPixelPointer (i, j));
+
+            if (px->getRed() != mapped[0] || px->getGreen() != mapped[1] || px->getBlue() != mapped[2])
+            {
+                px->setARGB (255, mapped[0], mapped[1], mapped[2]);
+                bandLeft = juce::jmin (bandLeft, i);
+                bandRight = juce::jmax (bandRight, i + 1);
+            }
+        }
+
+        if ((j + 1) % kBandRows == 0 || j + 1 == cachedH)
+        {
+            if (bandLeft < bandRight)
+            {
+                const auto top = j - j % kBandRows;
+                changed.addWithoutMerging ({bandLeft, top, bandRight - bandLeft, j + 1 - top});
+            }
+
+            bandLeft = cachedW;
+            bandRight = 0;
         }
     }
+
+    return changed;
 }
 } // namespace orvanth::ui

@@ -377,3 +377,58 @@ TEST (ResonatorGlow, PaintsNothingWithoutItsKnob)
     unbound.paint();
     EXPECT_EQ (unbound.outputAt (10, 10), kFrame0);
 }
+
+TEST (ResonatorGlow, UpdateRepaintsOnlyThePixelsThatChanged)
+{
+    GlowRig rig;
+    auto& glow = rig.glow;
+
+    // Before the first paint has built the caches, the whole glow is repainted.
+    {
+        auto& log = orvtest::recordRepaints (glow);
+        glow.update();
+        EXPECT_EQ (log.areas, std::vector<juce::Rectangle<int>>{log.whole});
+        glow.setCachedComponentImage (nullptr);
+    }
+
+    rig.paint();
+    auto& log = orvtest::recordRepaints (glow);
+
+    // Nothing changed: nothing to repaint.
+    glow.update();
+    EXPECT_TRUE (log.areas.empty());
+    EXPECT_FALSE (glow.dirty);
+
+    // String 3 lights two pixels of its own layer; everything that changed is repainted, and
+    // little else.
+    const auto before = glow.getOutput().createCopy();
+    glow.intensity[3] = 0.502f;
+    glow.update();
+    const auto after = glow.getOutput().createCopy();
+    ASSERT_FALSE (log.areas.empty());
+    ASSERT_EQ (std::count (log.areas.begin(), log.areas.end(), log.whole), 0);
+
+    int changedPixels = 0, repaintedPixels = 0;
+    for (const auto& area : log.areas)
+        repaintedPixels += area.getIntersection (glow.getLocalBounds()).getWidth() *
+                           area.getIntersection (glow.getLocalBounds()).getHeight();
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+            {
+                ++changedPixels;
+                EXPECT_TRUE (
+                    std::any_of (log.areas.begin(), log.areas.end(), [&] (auto r) { return r.contains (x, y); }))
+                    << x << ", " << y;
+            }
+    EXPECT_GT (changedPixels, 0);
+    EXPECT_LT (repaintedPixels, 20 * 20 / 2);
+    glow.setCachedComponentImage (nullptr);
+
+    // The picture is exactly what a full rebuild composes.
+    glow.cachedW = glow.cachedH = 0;
+    rig.paint();
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            EXPECT_EQ (glow.getOutput().getPixelAt (x, y), after.getPixelAt (x, y)) << x << ", " << y;
+}
