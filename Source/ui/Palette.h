@@ -37,4 +37,43 @@ inline juce::Font futura (float height, float extraKerningFactor)
 {
     return juce::Font (textFace(), "Regular", height).withExtraKerningFactor (extraKerningFactor);
 }
+// Whether the font's face has a glyph of its own for every character of text: a character it
+// lacks takes the face's "missing" shape, the same as a private-use character no face defines.
+inline bool drawsEveryCharacter (const juce::Font& font, const juce::String& text)
+{
+    const auto typeface = font.getTypefacePtr();
+
+    if (typeface == nullptr)
+        return false;
+
+    juce::Path missing;
+    typeface->getOutlineForGlyph ((int) 0x10fffd, missing);
+
+    for (const auto c : text)
+    {
+        if (juce::CharacterFunctions::isWhitespace (c))
+            continue;
+
+        juce::Path glyph;
+        typeface->getOutlineForGlyph ((int) c, glyph);
+
+        if (glyph == missing)
+            return false;
+    }
+
+    return true;
+}
+
+// The panel's face for this text, or the system's sans-serif face where the panel's face lacks
+// one of its characters (the artwork's face has no angle quotes).
+inline juce::Font futura (float height, float extraKerningFactor, const juce::String& text)
+{
+    const auto font = futura (height, extraKerningFactor);
+
+    if (drawsEveryCharacter (font, text))
+        return font;
+
+    return juce::Font (juce::Font::getDefaultSansSerifFontName(), "Regular", height)
+        .withExtraKerningFactor (extraKerningFactor);
+}
 } // namespace orvanth::ui

@@ -87,3 +87,28 @@ TEST (Palette, FuturaFallsBackToAnInstalledFaceThatStillDrawsText)
 {
     EXPECT_GT (futura (11.0f, 0.22f).getStringWidthFloat ("SETUP"), 10.0f);
 }
+
+TEST (Palette, PanelTextsDrawWithGlyphsOfTheirOwn)
+{
+    // A character no face defines is told apart from one the face draws.
+    EXPECT_FALSE (drawsEveryCharacter (futura (11.0f, 0.22f), juce::String::charToString (0x10fffc)));
+    EXPECT_TRUE (drawsEveryCharacter (futura (11.0f, 0.22f), "SETUP"));
+
+    // The preset display's arrows, which the artwork's face lacks, come from a face that has them.
+    const auto arrows = juce::String::fromUTF8 ("\xe2\x80\xb9\xe2\x80\xba");
+    EXPECT_TRUE (drawsEveryCharacter (futura (20.0f, 0.22f, arrows), arrows));
+
+    // Everything else the panel writes draws in the panel's face itself.
+    const char* texts[] = {"SETUP",
+                           "REVERB",
+                           "The room behind the strings",
+                           "Lower CPU: lighter oversampling",
+                           "Pitch wheel up / down, in semitones",
+                           "Only for projects made with Orvanth 1.0",
+                           "ON OFF 1.0 SOUND",
+                           "MONOLITH GLASS CHOIR"};
+    for (const auto* text : texts)
+        EXPECT_TRUE (drawsEveryCharacter (futura (13.0f, 0.22f), text)) << text;
+    EXPECT_TRUE (drawsEveryCharacter (futura (11.0f, 0.05f), juce::String::fromUTF8 ("\xc2\xb1"
+                                                                                     "12")));
+}
