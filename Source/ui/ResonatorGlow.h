@@ -31,7 +31,8 @@ public:
     struct Layer
     {
         int string = 0;
-        std::vector<float> rgb; // W x H x 3, row by row, each 0 to 1
+        std::vector<float> rgb;    // W x H x 3, row by row, each 0 to 1
+        std::vector<int> from, to; // per row: every value outside columns [from, to) is exactly 0
     };
 
     struct IntRect
