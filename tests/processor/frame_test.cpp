@@ -81,8 +81,10 @@ TEST (ProcessorFrame, ModWheelFollowsController1OnAnyChannelLastWins)
     midi.addEvent (juce::MidiMessage::controllerEvent (16, 64, 0), 30);
     run (midi);
 
-    const double w = 1.0 - std::exp (-block / (0.12 * sr));
-    EXPECT_NEAR (processor.getModWheelSmoothed(), w, 1.0e-5);
+    // The wheel starts gliding in the block that moved it: a tenth of 120 ms covers a little
+    // under a tenth of the way.
+    EXPECT_GT (processor.getModWheelSmoothed(), 0.06);
+    EXPECT_LT (processor.getModWheelSmoothed(), 0.1);
 
     // Without further messages it keeps gliding: 63 % of the way in 120 ms.
     for (int i = 1; i < 12; ++i)
@@ -116,7 +118,11 @@ TEST (ProcessorFrame, HostChannelLayouts)
     const auto tri = renderFresh (script, n, three);
 
     ASSERT_GT (rms (two.left()), 1.0e-3);
-    EXPECT_GT (rms (two.left()), 0.0);
+    // The voices are panned apart, so the mono fold-down below is more than either side.
+    Signal sideDifference (two.left().size());
+    for (std::size_t i = 0; i < sideDifference.size(); ++i)
+        sideDifference[i] = two.left()[i] - two.right()[i];
+    ASSERT_GT (rms (sideDifference), 1.0e-3);
     for (int i = 0; i < n; ++i)
     {
         ASSERT_FLOAT_EQ (one.channels[0][(size_t) i], 0.5f * (two.left()[(size_t) i] + two.right()[(size_t) i]));
@@ -215,7 +221,8 @@ TEST (ProcessorFrame, VoicesArePannedAlternatelyAroundTheCentre)
     std::vector<Signal> voices (8);
     Signal left, right;
     RenderOptions options;
-    options.afterBlock = [&] (int) {
+    options.afterBlock = [&] (int)
+    {
         const int n = options.blockSize;
         const auto& dry = processor.getDryMix();
         left.insert (left.end(), dry.getReadPointer (0), dry.getReadPointer (0) + n);

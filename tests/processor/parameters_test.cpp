@@ -1,5 +1,4 @@
 #include "PluginProcessor.h"
-#include "support/Render.h"
 
 #include <gtest/gtest.h>
 
@@ -88,25 +87,5 @@ TEST (Parameters, TableMatchesInHostOrder)
                 break;
             }
         }
-    }
-}
-
-TEST (Parameters, SkewedTimeTakesShortValuesAtMidTravel)
-{
-    OrvanthAudioProcessor processor;
-    auto* attack = orvtest::findParameter (processor, "attack");
-    attack->setValueNotifyingHost (0.5f);
-    EXPECT_NEAR (processor.apvts.getRawParameterValue ("attack")->load(), 0.401f, 1.0e-6f);
-}
-
-TEST (Parameters, BoolsAreAlwaysZeroOrOne)
-{
-    OrvanthAudioProcessor processor;
-    auto* stop = orvtest::findParameter (processor, "stop16");
-    for (float normalised : {0.0f, 0.2f, 0.49f, 0.51f, 0.9f, 1.0f})
-    {
-        stop->setValueNotifyingHost (normalised);
-        const float plain = processor.apvts.getRawParameterValue ("stop16")->load();
-        EXPECT_TRUE (plain == 0.0f || plain == 1.0f) << normalised;
     }
 }

@@ -1,5 +1,5 @@
 #include "rooms/ReverbPresets.h"
-#include "PresetRig.h"
+#include "EngineRig.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +85,8 @@ TEST (ReverbPresets, BuildTheirTopologies)
     for (const auto& s : kStructures)
     {
         SCOPED_TRACE (testing::Message() << "preset " << s.preset);
-        auto graph = roomstest::makePresetGraph (s.preset);
+        auto engine = roomstest::makeEngine (s.preset);
+        const auto* graph = &engine->getGraph();
         ASSERT_EQ (graph->getNumRooms(), s.rooms);
         for (std::size_t i = 0; i < s.rooms; ++i)
             EXPECT_EQ (graph->getRoom (i).id, (int) i);
@@ -123,9 +124,11 @@ TEST (ReverbPresets, SetUpTheirRooms)
     for (const auto& r : kRooms)
     {
         SCOPED_TRACE (testing::Message() << "preset " << r.preset << ", room " << r.id);
-        auto graph = roomstest::makePresetGraph (r.preset, settings);
-        const Room* room = graph->findRoom (r.id);
-        ASSERT_NE (room, nullptr);
+        auto engine = roomstest::makeEngine (r.preset, settings);
+        const auto& graph = engine->getGraph();
+        ASSERT_LT ((std::size_t) r.id, graph.getNumRooms());
+        const Room* room = &graph.getRoom ((std::size_t) r.id);
+        ASSERT_EQ (room->id, r.id);
         const auto& g = room->geometry;
         EXPECT_EQ (g.shape, r.shape);
         EXPECT_EQ (g.materials, r.materials);
