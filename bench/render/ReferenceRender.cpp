@@ -4,6 +4,7 @@
 //   orvanth_render write DIR     writes one raw little-endian float32 file per render (left, then right)
 //   orvanth_render compare DIR   renders again and prints each render's largest difference as a share
 //                                of the reference's peak; exits 1 when any share exceeds --bound (1e-5)
+//   --set id=value               sets a parameter in every case (to isolate a stage's share)
 //
 // Variation is seeded, the octave stops stay off (their start phases come from a per-voice generator
 // seeded from the clock) and a requested room is built on this thread between blocks, so two runs of
@@ -62,12 +63,21 @@ std::vector<Case> cases()
     };
 }
 
+/** Settings from the command line (--set id=value), applied after each case's own. */
+std::vector<std::pair<std::string, float>> extraSettings;
+
 std::vector<float> renderCase (const Case& c)
 {
     auto processor = std::make_unique<OrvanthAudioProcessor>();
-    for (const auto& [id, plain] : c.settings)
+    auto apply = [&processor] (const char* id, float plain)
+    {
         if (auto* p = processor->apvts.getParameter (id))
             p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    };
+    for (const auto& [id, plain] : c.settings)
+        apply (id, plain);
+    for (const auto& [id, plain] : extraSettings)
+        apply (id.c_str(), plain);
 
     orvanth::seedThreadRandom (2024);
     processor->setRateAndBufferSizeDetails (c.sampleRate, kBlock);
@@ -150,7 +160,7 @@ int compare (const std::string& dir, double bound)
         }
 
         double peak = 0.0, largest = 0.0;
-        std::size_t differing = 0;
+        std::size_t differing = 0, largestAt = 0;
         bool finite = true;
         for (std::size_t i = 0; i < samples.size(); ++i)
         {
@@ -158,13 +168,17 @@ int compare (const std::string& dir, double bound)
             peak = std::max (peak, (double) std::abs (reference[i]));
             const double d = std::abs ((double) samples[i] - (double) reference[i]);
             differing += d > 0.0 ? 1 : 0;
-            largest = std::max (largest, d);
+            if (d > largest)
+            {
+                largest = d;
+                largestAt = i % (samples.size() / 2);
+            }
         }
         const double share = peak > 0.0 ? largest / peak : largest;
         const bool ok = finite && share <= bound;
         within = within && ok;
-        std::printf ("%-16s peak %.4f  largest difference %.3e of peak  %zu samples differ%s\n", c.name, peak, share,
-                     differing, ok ? "" : "  OUT OF BOUND");
+        std::printf ("%-16s peak %.4f  largest difference %.3e of peak at %.3f s  %zu samples differ%s\n", c.name, peak,
+                     share, (double) largestAt / c.sampleRate, differing, ok ? "" : "  OUT OF BOUND");
     }
     return within ? 0 : 1;
 }
@@ -180,8 +194,17 @@ int main (int argc, char** argv)
     }
     double bound = kDefaultBound;
     for (int i = 3; i + 1 < argc; ++i)
+    {
         if (std::strcmp (argv[i], "--bound") == 0)
             bound = std::atof (argv[i + 1]);
+        if (std::strcmp (argv[i], "--set") == 0)
+        {
+            const std::string setting = argv[i + 1];
+            const auto eq = setting.find ('=');
+            if (eq != std::string::npos)
+                extraSettings.emplace_back (setting.substr (0, eq), (float) std::atof (setting.c_str() + eq + 1));
+        }
+    }
 
     const std::string mode = argv[1], dir = argv[2];
     if (mode == "write")

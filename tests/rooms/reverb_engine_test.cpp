@@ -180,22 +180,38 @@ TEST (ReverbEngineApply, FlowSpreadsModulationAndDiffusion)
     }
 }
 
-TEST (ReverbEngineApply, SpaceIsAnEqualPowerCrossfadeWithALiftedWetSide)
+TEST (ReverbEngineApply, SpaceCrossfadesDryAndWetWithEqualPower)
 {
-    auto engine = makeEngine (2);
-    const auto& g = engine->getGraph();
+    // An impulse: its direct sound is the dry side (the wet side arrives after the pre-delay),
+    // everything after it the wet side.
+    struct Heard
+    {
+        double direct, wetEnergy;
+    };
+    const auto hear = [] (float space)
+    {
+        roomstest::ReverbSettings s;
+        s.space = space;
+        auto engine = makeEngine (2, s);
+        roomstest::render (*engine, {}, (std::size_t) kRate); // the rooms settle
+        orvtest::Signal click ((std::size_t) kRate, 0.0f);
+        click[0] = 1.0f;
+        const auto out = roomstest::render (*engine, click);
+        double wetEnergy = 0.0;
+        for (std::size_t n = 1; n < out.left.size(); ++n)
+            wetEnergy += (double) out.left[n] * out.left[n] + (double) out.right[n] * out.right[n];
+        return Heard{out.left[0], wetEnergy};
+    };
 
-    engine->setSpace (0.0f);
-    EXPECT_EQ (g.dry, 1.0f);
-    EXPECT_EQ (g.wet, 0.0f);
+    const auto none = hear (0.0f), half = hear (0.5f), full = hear (1.0f);
+    EXPECT_EQ (none.direct, 1.0);
+    EXPECT_EQ (none.wetEnergy, 0.0);
+    EXPECT_LT (std::abs (full.direct), 1.0e-6) << "no dry signal left";
+    EXPECT_GT (full.wetEnergy, 0.0);
 
-    engine->setSpace (1.0f);
-    EXPECT_FLOAT_EQ (g.wet, 1.4f);
-    EXPECT_NEAR (g.dry, -4.371139e-8f, 1.0e-12f); // cos (pi/2) in single precision
-
-    engine->setSpace (0.5f);
-    EXPECT_FLOAT_EQ (g.dry, std::sqrt (0.5f));
-    EXPECT_FLOAT_EQ (g.wet, std::sqrt (0.5f) * 1.4f);
+    // Half way, each side at -3 dB of its own full level.
+    EXPECT_NEAR (orvtest::toDb (half.direct), -3.01, 0.05);
+    EXPECT_NEAR (10.0 * std::log10 (half.wetEnergy / full.wetEnergy), -3.01, 0.1);
 }
 
 TEST (ReverbEngineApply, SettingsClampAndNonFiniteValuesFallToTheBottom)
