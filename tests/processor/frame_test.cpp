@@ -244,3 +244,27 @@ TEST (ProcessorFrame, VoicesArePannedAlternatelyAroundTheCentre)
         EXPECT_NEAR (std::hypot (wl[k], wr[k]), std::hypot (wl[0], wr[0]), 1.0e-3) << "voice " << k;
     }
 }
+
+TEST (ProcessorFrame, BlocksBeforePreparationAreSilentAndChangeNothing)
+{
+    OrvanthAudioProcessor processor;
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.9f), 0);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 10);
+
+    processor.processBlock (buffer, midi);
+
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (buffer.getMagnitude (ch, 0, 256), 0.0f) << ch;
+    EXPECT_EQ (processor.getModWheelSmoothed(), 0.0f);
+    for (int k = 0; k < OrvanthAudioProcessor::kNumVoices; ++k)
+        EXPECT_FALSE (processor.getVoice (k)->isVoiceActive()) << k;
+
+    // Once prepared it plays as if that block had never come.
+    const auto out = render (processor, Script().noteOn (0, 64), 4800);
+    EXPECT_GT (rms (out.left()), 1.0e-4);
+}

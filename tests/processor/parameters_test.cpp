@@ -1,6 +1,10 @@
 #include "PluginProcessor.h"
+#include "support/Render.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 namespace
 {
@@ -86,6 +90,64 @@ TEST (Parameters, TableMatchesInHostOrder)
                     EXPECT_EQ (choice->choices[(int) c], row.choices[c]);
                 break;
             }
+        }
+    }
+}
+
+TEST (Parameters, NonFiniteValuesReadAsDefaultsMidNote)
+{
+    // Each parameter driven to NaN, +inf and -inf through the parameter itself while a
+    // chord sounds: the output stays finite and every voice ends after its release.
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()};
+    constexpr double kRate = 44100.0;
+    constexpr int kBlock = 512;
+
+    OrvanthAudioProcessor reference;
+    for (auto* parameter : reference.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
+        for (float value : values)
+        {
+            SCOPED_TRACE (id + " " + juce::String (value));
+            OrvanthAudioProcessor processor;
+            orvtest::setParameter (processor, "release", 0.3f);
+            processor.setRateAndBufferSizeDetails (kRate, kBlock);
+            processor.prepareToPlay (kRate, kBlock);
+
+            juce::AudioBuffer<float> buffer (2, kBlock);
+            bool finite = true;
+            auto run = [&] (int blocks, juce::MidiBuffer midi)
+            {
+                for (int b = 0; b < blocks; ++b)
+                {
+                    processor.processBlock (buffer, midi);
+                    midi.clear();
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < kBlock; ++i)
+                            finite = finite && std::isfinite (buffer.getSample (ch, i));
+                }
+            };
+
+            juce::MidiBuffer on, off;
+            for (int note : {48, 55, 64})
+            {
+                on.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+                off.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+            }
+            run (8, on);
+            orvtest::findParameter (processor, id)->setValueNotifyingHost (value);
+            run (8, on); // a second chord starts under the broken value
+            run (8, off);
+
+            // The release itself may now be its default of 3 s or, from +inf, its longest
+            // of 6 s; the others keep 0.3 s.
+            const double tail = id == "release" ? 11.5 : 1.0;
+            run ((int) (tail * kRate) / kBlock, {});
+
+            EXPECT_TRUE (finite);
+            for (int k = 0; k < OrvanthAudioProcessor::kNumVoices; ++k)
+                EXPECT_FALSE (processor.getVoice (k)->isVoiceActive()) << "voice " << k;
         }
     }
 }
