@@ -188,6 +188,7 @@ void OrvanthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     juce::ScopedNoDenormals noDenormals;
 
     const int total = buffer.getNumSamples();
+    finishingInputPeak = 0.0f;
     if (total <= preparedBlockSize || preparedBlockSize <= 0)
     {
         processChunk (buffer, midi, total);
@@ -407,6 +408,8 @@ void OrvanthAudioProcessor::applyOutputGain (const BlockModes& modes, int numSam
 
 void OrvanthAudioProcessor::runFinishing (int numSamples)
 {
+    for (int ch = 0; ch < 2; ++ch)
+        finishingInputPeak = std::max (finishingInputPeak, outBuffer.getMagnitude (ch, 0, numSamples));
     finishing.process (outBuffer.getWritePointer (0), outBuffer.getWritePointer (1), numSamples);
 }
 
