@@ -356,7 +356,8 @@ TEST (NonFiniteParameters, ChoiceIndicesFallBackInsteadOfReadingOutOfBounds)
         const auto renderWith = [&script, id = id] (float raw)
         {
             return renderFresh (script, 24000, {},
-                                [id, raw] (OrvanthAudioProcessor& p) { p.apvts.getRawParameterValue (id)->store (raw); });
+                                [id, raw] (OrvanthAudioProcessor& p)
+                                { p.apvts.getRawParameterValue (id)->store (raw); });
         };
         const auto result = renderWith (std::numeric_limits<float>::quiet_NaN());
         const auto expected = renderWith (fallback);
