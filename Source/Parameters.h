@@ -21,3 +21,12 @@ inline constexpr const char* synmode = "synmode";
 inline constexpr const char* eco = "eco";
 inline constexpr const char* bendrange = "bendrange";
 } // namespace orvanth::ids
+
+namespace orvanth::defaults
+{
+// Plain default values of the parameters that the voices read; a value that arrives
+// as NaN or infinite is read as its default.
+inline constexpr float attack = 0.524f; // s
+inline constexpr float release = 3.0f;  // s
+inline constexpr float form = 0.32f;
+} // namespace orvanth::defaults

@@ -28,6 +28,12 @@ constexpr double kEffectSmoothing = 0.08;        // s
 constexpr double kSceneModWheelSmoothing = 0.03; // s
 constexpr double kMuteSmoothing = 0.02;          // s
 
+// MIDI of the slices of an oversized host block: the messages the synthesiser and the
+// frame read are at most three bytes long.
+constexpr int kMaxSliceMessageBytes = 3;
+constexpr int kMinSliceMidiEvents = 1024;
+constexpr int kSliceMidiEventsPerSample = 4;
+
 juce::ParameterID pid (const char* id) { return {id, kParameterVersion}; }
 } // namespace
 
@@ -76,11 +82,13 @@ Layout OrvanthAudioProcessor::createParameterLayout()
     using Range = juce::NormalisableRange<float>;
 
     Layout layout;
-    layout.add (std::make_unique<Float> (pid (ids::attack), "Attack", Range (0.005f, 4.0f, 0.001f, 0.3f), 0.524f));
-    layout.add (std::make_unique<Float> (pid (ids::form), "Form", 0.0f, 1.0f, 0.32f));
+    layout.add (std::make_unique<Float> (pid (ids::attack), "Attack", Range (0.005f, 4.0f, 0.001f, 0.3f),
+                                         orvanth::defaults::attack));
+    layout.add (std::make_unique<Float> (pid (ids::form), "Form", 0.0f, 1.0f, orvanth::defaults::form));
     layout.add (std::make_unique<Float> (pid (ids::orvanth), "Orvanth", 0.0f, 1.0f, 0.83f));
     layout.add (std::make_unique<Float> (pid (ids::effect), "Effect", 0.0f, 1.0f, 0.79f));
-    layout.add (std::make_unique<Float> (pid (ids::release), "Release", Range (0.05f, 6.0f, 0.001f, 0.3f), 3.0f));
+    layout.add (std::make_unique<Float> (pid (ids::release), "Release", Range (0.05f, 6.0f, 0.001f, 0.3f),
+                                         orvanth::defaults::release));
     layout.add (std::make_unique<Bool> (pid (ids::reverbmute), "No Verb", false));
     layout.add (std::make_unique<Bool> (pid (ids::stop16), "16'", false));
     layout.add (std::make_unique<Bool> (pid (ids::stop4), "4'", false));
@@ -101,7 +109,13 @@ Layout OrvanthAudioProcessor::createParameterLayout()
 float OrvanthAudioProcessor::rawValue (const char* id) const noexcept
 {
     const auto* value = apvts.getRawParameterValue (id);
-    return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
+    const float v = value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
+    if (std::isfinite (v))
+        return v;
+
+    // NaN or infinite automation reads as the default, so it never reaches a state.
+    const auto* parameter = apvts.getParameter (id);
+    return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getDefaultValue()) : 0.0f;
 }
 
 //==============================================================================
@@ -162,8 +176,11 @@ void OrvanthAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     dryBuffer.setSize (2, n, false, false, true);
     outBuffer.setSize (2, n, false, false, true);
 
-    // Room for the MIDI of one slice of an oversized host block.
-    chunkMidi.ensureSize (8192);
+    // Room for the MIDI of one slice of an oversized host block: a short message takes
+    // its bytes plus a sample position and a size.
+    sliceMidiCapacity = std::max (kMinSliceMidiEvents, kSliceMidiEventsPerSample * n);
+    chunkMidi.ensureSize ((size_t) sliceMidiCapacity *
+                          (sizeof (juce::int32) + sizeof (juce::uint16) + kMaxSliceMessageBytes));
 }
 
 void OrvanthAudioProcessor::releaseResources()
@@ -188,30 +205,58 @@ void OrvanthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     juce::ScopedNoDenormals noDenormals;
 
     const int total = buffer.getNumSamples();
+
+    // Before the first preparation nothing is sized: the host hears silence and no
+    // state moves.
+    if (preparedBlockSize <= 0)
+    {
+        buffer.clear();
+        return;
+    }
+
     finishingInputPeak = 0.0f;
-    if (total <= preparedBlockSize || preparedBlockSize <= 0)
+    if (total <= preparedBlockSize)
     {
         processChunk (buffer, midi, total);
         return;
     }
 
     // A host block longer than prepared: run it as slices of the prepared size, each
-    // with its own MIDI, so no buffer ever has to grow on the audio thread.
-    for (int start = 0; start < total; start += preparedBlockSize)
-    {
-        const int n = std::min (preparedBlockSize, total - start);
+    // with its own MIDI, so no buffer ever has to grow on the audio thread. A slice
+    // whose MIDI would overflow the room reserved for it ends before the event that
+    // does not fit (after one sample when they all sit at its start).
+    auto next = midi.cbegin();
+    const auto end = midi.cend();
 
+    for (int start = 0; start < total;)
+    {
+        int n = std::min (preparedBlockSize, total - start);
+        int events = 0;
         chunkMidi.clear();
-        for (const auto metadata : midi)
+
+        for (; next != end; ++next)
         {
+            const auto metadata = *next;
             if (metadata.samplePosition >= start + n)
                 break;
-            if (metadata.samplePosition >= start)
-                chunkMidi.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition - start);
+
+            // Neither the synthesiser nor the frame reads longer messages (system exclusive).
+            if (metadata.numBytes > kMaxSliceMessageBytes)
+                continue;
+
+            if (events == sliceMidiCapacity)
+            {
+                n = std::max (1, metadata.samplePosition - start);
+                break;
+            }
+
+            chunkMidi.addEvent (metadata.data, metadata.numBytes, std::max (0, metadata.samplePosition - start));
+            ++events;
         }
 
         juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
         processChunk (slice, chunkMidi, n);
+        start += n;
     }
 }
 

@@ -205,6 +205,7 @@ private:
     double currentSampleRate = 44100.0;
     int preparedBlockSize = 0;
     juce::MidiBuffer chunkMidi;
+    int sliceMidiCapacity = 0; // events
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanthAudioProcessor)
 };

@@ -70,6 +70,29 @@ bool hasTooManyElementStarts (const juce::String& text)
     return false;
 }
 
+/** A toggle keeps whatever in-between value a host sent it (0.28 reads as off), and the
+    tree leaves a parameter alone when the restored plain value equals the one it holds.
+    So a host that moved a toggle between 0 and 0.5 after saving would still read its own
+    later value after the restore. Every parameter is put on the step of the value it now
+    holds, which is the value that was saved. */
+void putParametersOnTheirSteps (juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto* p : parameters.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (ranged == nullptr)
+            continue;
+
+        const auto* plain = parameters.getRawParameterValue (ranged->paramID);
+        if (plain == nullptr)
+            continue;
+
+        const float normalised = ranged->convertTo0to1 (plain->load());
+        if (ranged->getValue() != normalised)
+            ranged->setValueNotifyingHost (normalised);
+    }
+}
+
 bool xmlHasChildWithId (const juce::XmlElement& root, const juce::String& id)
 {
     for (auto* child : root.getChildIterator())
@@ -159,6 +182,7 @@ bool restore (juce::AudioProcessorValueTreeState& parameters, const void* data, 
         if (auto* legacy = parameters.getParameter (ids::legacy))
             legacy->setValueNotifyingHost (1.0f);
 
+    putParametersOnTheirSteps (parameters);
     return true;
 }
 } // namespace orvanth::state

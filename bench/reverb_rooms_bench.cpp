@@ -19,6 +19,6 @@ void runReverbRoomBenchmarks()
 
     for (double sr : {44100.0, 96000.0})
         for (const auto& room : kRooms)
-            report (room.scenario, sr, false, runHeldChord (sr, {{"room", room.index}}));
+            report (room.scenario, sr, false, runHeldChordTimed (sr, {{"room", room.index}}));
 }
 } // namespace orvbench

@@ -8,11 +8,16 @@ namespace
 {
 using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
+constexpr double kMaxCornerRatio = 0.45; // of the sample rate
+
 /** RBJ cookbook biquad, computed in double so that the low bands stay exact at high rates. */
 Coefficients::Ptr makeBand (const FinishingEqBand& band, double sampleRate)
 {
+    // Below twice the corner (the 5 kHz shelf under 10 kHz) the design would put its
+    // poles outside the unit circle: the corner stays below the rate's limit.
+    const double frequency = std::min (band.frequencyHz, kMaxCornerRatio * sampleRate);
     const double A = std::pow (10.0, band.gainDb / 40.0);
-    const double w = juce::MathConstants<double>::twoPi * band.frequencyHz / sampleRate;
+    const double w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
     const double c = std::cos (w);
     const double s = std::sin (w);
 

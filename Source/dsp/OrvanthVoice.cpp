@@ -9,7 +9,7 @@ namespace orvanth
 namespace
 {
 constexpr float kDefaultAttack = 0.05f; // s, when the parameter is absent
-constexpr float kDefaultRelease = 0.5f; // s
+constexpr float kDefaultRelease = 0.5f; // s, when the parameter is absent
 constexpr int kDefaultBendIndex = 1;
 
 constexpr float kSemis[] = {1.0f, 2.0f, 3.0f, 5.0f, 7.0f, 12.0f};
@@ -166,10 +166,11 @@ void OrvanthVoice::beginNote (int note, float velocity)
     const bool legacy = legacyOn();
     profile = lookupProfile (formSmoothed, legacy);
     updateToneFilter (legacy);
-    updateOscFrequencies();
+    updateOscFrequencies (legacy, ecoOn());
 
-    const float attackSeconds = readParam (params.attack, kDefaultAttack) * (0.88f + 0.24f * r.nextFloat());
-    const float releaseSeconds = readParam (params.release, kDefaultRelease);
+    const float attackSeconds =
+        readParam (params.attack, kDefaultAttack, defaults::attack) * (0.88f + 0.24f * r.nextFloat());
+    const float releaseSeconds = readParam (params.release, kDefaultRelease, defaults::release);
 
     if (legacy)
     {
@@ -199,8 +200,8 @@ void OrvanthVoice::stopNote (float, bool allowTailOff)
     {
         releaseEnvelope();
 
-        // The pending note's key went up before it could start: play it as the same
-        // short note on a free voice would sound, instead of leaving it held for good.
+        // The pending note's key went up before it could start: it is dropped when the
+        // fade ends (begun in its release, from silence) instead of being held for good.
         if (hasPendingNote)
             pendingReleased = true;
 

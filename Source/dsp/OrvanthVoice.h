@@ -8,6 +8,7 @@
 #include "dsp/SympathyBus.h"
 #include "dsp/TimbreProfile.h"
 #include "dsp/TptFilter.h"
+#include "Parameters.h"
 #include "dsp/VoiceParams.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -104,7 +105,9 @@ private:
     void mixOscillators (const RangeSettings&, float* x, int numSubSamples) noexcept;
     RangeSettings updateForRange (int numSamples);
     void updateSmoothingWeights (int numSamples) noexcept;
-    void updateOscFrequencies() noexcept;
+    /** Legacy and eco come from the caller, read once for the range, so the increments
+        always match the range's oversampling factor. */
+    void updateOscFrequencies (bool legacy, bool eco) noexcept;
     void updateToneFilter (bool legacy) noexcept;
     void designDecimators();
     void clearFilterStates() noexcept;
@@ -112,11 +115,7 @@ private:
     float nextEnvelopeValue() noexcept;
     void releaseEnvelope() noexcept;
 
-    float formParameter() const noexcept
-    {
-        const float v = readParam (params.form, 0.0f);
-        return std::isfinite (v) ? v : 0.0f; // a broken value must not stick in the smoother
-    }
+    float formParameter() const noexcept { return readParam (params.form, 0.0f, defaults::form); }
     bool legacyOn() const noexcept { return readFlag (params.legacy); }
     bool ecoOn() const noexcept { return readFlag (params.eco); }
 
@@ -152,7 +151,9 @@ private:
     int pendingNote = -1;
     float pendingVelocity = 0.0f;
     bool hasPendingNote = false;
-    /** The pending note's key went up during the fade: it starts and releases at once. */
+    /** The pending note's key went up during the fade. When the fade ends it begins in its
+        release from silence, so it ends on its first sample without a sound: the note is
+        dropped and the voice is free. */
     bool pendingReleased = false;
 
     double sampleRate = 44100.0;

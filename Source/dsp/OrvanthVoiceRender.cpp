@@ -57,16 +57,15 @@ inline float wrapRadians (float phase) noexcept
 inline float cents2ratio (float cents) noexcept { return std::exp2 (cents / 1200.0f); }
 } // namespace
 
-void OrvanthVoice::updateOscFrequencies() noexcept
+void OrvanthVoice::updateOscFrequencies (bool legacy, bool eco) noexcept
 {
-    const bool legacy = legacyOn();
     const float f = noteFrequency * pitchFactor;
 
     float spread = profile.detuneCents * detuneScale;
     if (!legacy)
         spread *= detuneScaleSmoothed;
 
-    const auto rate = (float) (legacy || ecoOn() ? rate2x : rate4x);
+    const auto rate = (float) (legacy || eco ? rate2x : rate4x);
 
     for (int k = 0; k < 3; ++k)
         mainOsc[k].increment = f * cents2ratio (detuneOffsets[k] * spread) / rate;
@@ -102,8 +101,9 @@ void OrvanthVoice::updateSmoothingWeights (int numSamples) noexcept
     weights.rangeLength = numSamples;
     weights.coupling = (float) (1.0 - std::exp (-n / (kCouplingSmoothing * sampleRate)));
     weights.bend = (float) (1.0 - std::exp (-n / (kBendSmoothing * sampleRate)));
-    // Exact exponential step: stable for any range length, the same as formCoef·n for short ones.
-    weights.form = (float) (1.0 - std::pow (1.0 - (double) formCoef, n));
+    // Linear in the range length, as the scene smoothers step, limited to 1 so a very
+    // long range lands on the value instead of overshooting it.
+    weights.form = (float) std::min (1.0, n * (double) formCoef);
     weights.stops = (float) (1.0 - std::pow (1.0 - (double) stopCoef, 0.5 * n));
 }
 
@@ -150,7 +150,7 @@ OrvanthVoice::RangeSettings OrvanthVoice::updateForRange (int numSamples)
     profile = lookupProfile (formSmoothed, legacy);
 
     updateToneFilter (legacy);
-    updateOscFrequencies();
+    updateOscFrequencies (legacy, eco);
 
     RangeSettings s;
 

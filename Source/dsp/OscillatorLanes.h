@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/BlepOscillator.h"
-#include "dsp/Float4.h"
+#include "simd/Float4.h"
 
 namespace orvanth
 {

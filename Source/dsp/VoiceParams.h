@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 
 namespace orvanth
 {
@@ -18,12 +19,16 @@ struct VoiceParams
     std::atomic<float>* bendrange = nullptr; // choice index 0..5
 };
 
-/** Reads a live value, or the fallback when the parameter is absent. */
-inline float readParam (const std::atomic<float>* p, float fallback) noexcept
+/** Reads a live value: `absent` when the parameter is absent, `fallback` (its default)
+    when the value is NaN or infinite, so automation gone wrong never reaches a state. */
+inline float readParam (const std::atomic<float>* p, float absent, float fallback) noexcept
 {
-    return p != nullptr ? p->load (std::memory_order_relaxed) : fallback;
+    if (p == nullptr)
+        return absent;
+    const float v = p->load (std::memory_order_relaxed);
+    return std::isfinite (v) ? v : fallback;
 }
 
-/** Flags are on above one half; absent flags are off. */
-inline bool readFlag (const std::atomic<float>* p) noexcept { return readParam (p, 0.0f) > 0.5f; }
+/** Flags are on above one half; absent and non-finite flags are off, their default. */
+inline bool readFlag (const std::atomic<float>* p) noexcept { return readParam (p, 0.0f, 0.0f) > 0.5f; }
 } // namespace orvanth

@@ -2,7 +2,7 @@
 
 #include "rooms/Materials.h"
 
-#include "dsp/Float4.h"
+#include "simd/Float4.h"
 
 #include <algorithm>
 #include <cmath>

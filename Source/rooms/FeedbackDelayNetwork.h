@@ -68,6 +68,8 @@ public:
     const DelayLine& getLine (std::size_t index) const noexcept { return lines[index]; }
     const ScatteringMatrix<kMaxLines>& getScattering() const noexcept { return scattering; }
     float getAxialFrequency() const noexcept { return axialFrequency; }
+    const AbsorptionFilterBank& getAbsorptionFilters() const noexcept { return absorptionFilters; }
+    float getAbsorptionMorphTarget() const noexcept { return absorptionMorphTarget; }
 
     float getFeedbackTarget() const noexcept { return feedbackTarget; }
     float getDiffusionTarget() const noexcept { return diffusionTarget; }

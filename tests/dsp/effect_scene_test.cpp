@@ -49,71 +49,88 @@ TEST (SceneRows, EffectValueSelectsTwoNeighbouringRows)
     }
 }
 
-TEST (SceneRows, LegacyScenesWithModWheelOffsets)
+namespace
 {
-    struct Case
-    {
-        float effect, wheel;
-        float ensemble, phaser, tape, shimmer, reverb;
-    };
-    // clang-format off
-    const Case cases[] = {
-        {0.0f, 0.0f, 0.3f, 0.0f, 0.0f, 0.0f, 0.15f},       // row 0
-        {1.0f, 0.0f, 0.6f, 0.3f, 0.4f, 0.6f, 0.85f},       // row 11
-        {0.5f, 0.0f, 0.325f, 0.625f, 0.15f, 0.225f, 0.3f}, // halfway between rows 5 and 6
-        {0.79f, 0.0f, 0.5345f, 0.0f, 0.138f, 0.5085f, 0.7345f},
-        {0.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0.0f, 0.35f},
-        {0.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.25f},
-        {1.0f, 1.0f, 0.6f, 0.6f, 0.4f, 0.9f, 0.95f},
-        {0.5f, 1.0f, 0.325f, 0.925f, 0.15f, 0.375f, 0.4f},
-    };
-    // clang-format on
+constexpr int kFields = 16;
 
-    for (const auto& c : cases)
-    {
-        // "Space" plays no part in legacy mode.
-        const auto s = computeSceneSettings (c.effect, c.wheel, true, 0.9f);
-        EXPECT_NEAR (s.ensembleMix, c.ensemble, kTol) << c.effect << " " << c.wheel;
-        EXPECT_NEAR (s.phaserAmount, c.phaser, kTol) << c.effect << " " << c.wheel;
-        EXPECT_NEAR (s.tapeAmount, c.tape, kTol) << c.effect << " " << c.wheel;
-        EXPECT_NEAR (s.shimmerAmount, c.shimmer, kTol) << c.effect << " " << c.wheel;
-        EXPECT_NEAR (s.reverbAmount, c.reverb, kTol) << c.effect << " " << c.wheel;
-    }
+std::array<float, kFields> fieldsOf (const SceneSettings& s)
+{
+    return {s.ensembleMix,    s.phaserAmount,   s.tapeAmount,   s.shimmerAmount,  s.reverbAmount, s.slowRateScale,
+            s.slowDepthScale, s.fastDepthScale, s.phaserRateHz, s.phaserFeedback, s.tiltDb,       s.width,
+            s.panDepth,       s.panRateHz,      s.tremoloDepth, s.tremoloRateHz};
 }
 
-TEST (SceneRows, ModernScenesWithModWheelOffsetsAndClamps)
+std::array<float, kFields> sceneAt (float effect, float wheel, bool legacy, float space = 0.73f)
 {
-    struct Case
-    {
-        float effect, wheel, space;
-        // mix, phaser, tape, shimmer, reverb, three ensemble scales, phaser Hz, feedback,
-        // tilt, width, pan depth, pan Hz, tremolo depth, tremolo Hz
-        std::array<float, 16> expected;
-    };
-    // clang-format off
-    const Case cases[] = {
-        {0.0f, 0.0f, 0.73f, {0.2f, 0, 0, 0, 0.73f, 1, 1, 1, 0.347f, 0.55f, 0.5f, 0.95f, 0, 0.1f, 0, 5}},
-        {1.0f, 0.0f, 0.73f, {0.7f, 0.25f, 0.1f, 0.35f, 0.73f, 0.6f, 1.1f, 0.8f, 0.1985f, 0.5f, 0.5f, 1.3f, 0.12f, 0.05f, 0, 5}},
-        {0.5f, 0.0f, 0.2f, {0.325f, 0.45f, 0.075f, 0, 0.2f, 0.9f, 1, 1, 0.32225f, 0.5f, 0.25f, 1.075f, 0, 0.1f, 0, 5}},
-        {0.79f, 0.0f, 0.73f, {0.7415f, 0, 0.069f, 0.243f, 0.73f, 0.724f, 1.069f, 0.724f, 0.347f, 0.55f, 0.103f, 1.2345f, 0.0345f, 0.0655f, 0, 5}},
-        // Mod wheel fully up: every offset added; "Space" plus its offset clamps at 1.
-        {1.0f, 1.0f, 1.0f, {0.7f, 0.4f, 0.1f, 0.6f, 1.0f, 0.6f, 1.1f, 0.8f, 0.1985f, 0.5f, 0.5f, 1.3f, 0.12f, 0.05f, 0, 5}},
-        {0.0f, 1.0f, 0.95f, {0.7f, 0, 0, 0, 1.0f, 1, 1, 1, 0.347f, 0.55f, 0.5f, 0.95f, 0, 0.1f, 0, 5}},
-        {0.0f, 1.0f, 0.0f, {0.7f, 0, 0, 0, 0.15f, 1, 1, 1, 0.347f, 0.55f, 0.5f, 0.95f, 0, 0.1f, 0, 5}},
-        {3.0f / 11.0f, 1.0f, 0.5f, {0.45f, 0, 0.7f, 0, 0.65f, 0.8f, 1, 1, 0.347f, 0.55f, -1.5f, 1, 0, 0.1f, 0, 5}},
-    };
-    // clang-format on
+    return fieldsOf (computeSceneSettings (effect, wheel, legacy, space));
+}
+} // namespace
 
-    for (const auto& c : cases)
+TEST (SceneRows, BetweenTwoRowsEveryFieldIsInterpolated)
+{
+    for (bool legacy : {true, false})
+        for (float wheel : {0.0f, 1.0f})
+            for (int row = 0; row < 11; ++row)
+                for (float fraction : {0.25f, 0.5f, 0.9f})
+                {
+                    SCOPED_TRACE (testing::Message() << (legacy ? "legacy" : "modern") << " wheel " << wheel << " row "
+                                                     << row << " + " << fraction);
+                    const auto lower = sceneAt ((float) row / 11.0f, wheel, legacy);
+                    const auto upper = sceneAt ((float) (row + 1) / 11.0f, wheel, legacy);
+                    const auto between = sceneAt (((float) row + fraction) / 11.0f, wheel, legacy);
+                    for (int f = 0; f < kFields; ++f)
+                        EXPECT_NEAR (between[(size_t) f],
+                                     lower[(size_t) f] + fraction * (upper[(size_t) f] - lower[(size_t) f]), 2.0e-5f)
+                            << "field " << f;
+                }
+}
+
+TEST (SceneRows, TheModWheelAddsItsOffsetsInProportionAndAmountsStayInRange)
+{
+    for (bool legacy : {true, false})
+        for (float effect : {0.0f, 0.3f, 0.5f, 0.79f, 1.0f})
+            for (float space : {0.0f, 0.5f, 0.95f, 1.0f})
+            {
+                SCOPED_TRACE (testing::Message()
+                              << (legacy ? "legacy" : "modern") << " effect " << effect << " space " << space);
+                const auto rest = sceneAt (effect, 0.0f, legacy, space);
+                const auto half = sceneAt (effect, 0.5f, legacy, space);
+                const auto full = sceneAt (effect, 1.0f, legacy, space);
+                for (int f = 0; f < 5; ++f)
+                {
+                    // Amounts only rise with the wheel, and never past 1.
+                    EXPECT_GE (half[(size_t) f], rest[(size_t) f] - 1.0e-6f) << "field " << f;
+                    EXPECT_GE (full[(size_t) f], half[(size_t) f] - 1.0e-6f) << "field " << f;
+                    EXPECT_GE (rest[(size_t) f], 0.0f) << "field " << f;
+                    EXPECT_LE (full[(size_t) f], 1.0f) << "field " << f;
+                    // Unclamped, half the wheel gives half the offset.
+                    if (full[(size_t) f] < 1.0f)
+                        EXPECT_NEAR (half[(size_t) f], 0.5f * (rest[(size_t) f] + full[(size_t) f]), 2.0e-5f)
+                            << "field " << f;
+                }
+
+                if (legacy)
+                {
+                    // "Space" plays no part in legacy mode.
+                    EXPECT_EQ (rest, sceneAt (effect, 0.0f, true, 1.0f - space));
+                }
+                else
+                {
+                    // The reverb amount is "Space" itself at rest.
+                    EXPECT_NEAR (rest[4], space, 1.0e-6f);
+                }
+            }
+}
+
+TEST (SceneRows, OutOfRangeEffectAndWheelReadAsTheirNearestEnds)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    for (bool legacy : {true, false})
     {
-        const auto s = computeSceneSettings (c.effect, c.wheel, false, c.space);
-        const float got[] = {s.ensembleMix,  s.phaserAmount,   s.tapeAmount,     s.shimmerAmount,
-                             s.reverbAmount, s.slowRateScale,  s.slowDepthScale, s.fastDepthScale,
-                             s.phaserRateHz, s.phaserFeedback, s.tiltDb,         s.width,
-                             s.panDepth,     s.panRateHz,      s.tremoloDepth,   s.tremoloRateHz};
-        for (size_t i = 0; i < c.expected.size(); ++i)
-            EXPECT_NEAR (got[i], c.expected[i], 2.0e-5f)
-                << "effect " << c.effect << " wheel " << c.wheel << " field " << i;
+        SCOPED_TRACE (legacy ? "legacy" : "modern");
+        EXPECT_EQ (sceneAt (1.5f, 0.0f, legacy), sceneAt (1.0f, 0.0f, legacy));
+        EXPECT_EQ (sceneAt (-0.2f, 0.0f, legacy), sceneAt (0.0f, 0.0f, legacy));
+        EXPECT_EQ (sceneAt (nan, 0.0f, legacy), sceneAt (0.0f, 0.0f, legacy));
     }
 }
 

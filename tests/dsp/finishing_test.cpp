@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <limits>
 #include <memory>
 
 using orvanth::FinishingStage;
@@ -416,6 +417,33 @@ TEST (FinishingStage, OutputStaysFiniteAndBoundedForHugeInputs)
         const auto out = run (*spiky, in, 512);
         EXPECT_TRUE (orvtest::allFinite (out.left) && orvtest::allFinite (out.right));
         EXPECT_LT (std::max (orvtest::peak (out.left), orvtest::peak (out.right)), 4.0);
+    }
+}
+
+TEST (FinishingStage, StaysStableAndShelvesTheTopAtEveryHostRate)
+{
+    // From 8 kHz (where the 5 kHz shelf's corner lies beyond Nyquist) to 384 kHz: the
+    // output stays finite, a tone in the middle passes as it does at 44.1 kHz, and one
+    // near the top of the band is lifted above it by the shelf.
+    auto gainDb = [] (double frequency, double sampleRate)
+    {
+        auto stage = makeStage (sampleRate, 512, false);
+        const auto out =
+            run (*stage, mono (sine (frequency, 0.02, sampleRate, orvtest::samplesOf (0.5, sampleRate))), 512);
+        if (!orvtest::allFinite (out.left) || !orvtest::allFinite (out.right))
+            return std::numeric_limits<double>::quiet_NaN();
+        return 20.0 * std::log10 (amplitudeAt (out.left, frequency, sampleRate, 0.1) / 0.02);
+    };
+    const double middleAt44k = gainDb (1000.0, 44100.0);
+
+    for (double sampleRate : {8000.0, 11025.0, 22050.0, 44100.0, 192000.0, 384000.0})
+    {
+        SCOPED_TRACE (sampleRate);
+        const double middle = gainDb (1000.0, sampleRate);
+        const double top = gainDb (std::min (0.4 * sampleRate, 12000.0), sampleRate);
+        ASSERT_TRUE (std::isfinite (middle) && std::isfinite (top));
+        EXPECT_NEAR (middle, middleAt44k, 1.5);
+        EXPECT_GT (top, middle + 1.0);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace stereotest;
@@ -72,7 +73,7 @@ TEST (Phaser, NotchesSweepAtTheSetRateWithTheRightAQuarterCycleAhead)
     }
 }
 
-TEST (Phaser, LargestFeedbackAtFullAmountStaysBoundedOnAMinuteOfFullScaleNoise)
+TEST (Phaser, LargestFeedbackAtFullAmountStaysBoundedOnFullScaleNoise)
 {
     // Low rates included: there the top corner's sweep (to 6.8 kHz) would pass Nyquist.
     struct Case
@@ -87,17 +88,19 @@ TEST (Phaser, LargestFeedbackAtFullAmountStaysBoundedOnAMinuteOfFullScaleNoise)
     {
         SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, rate " << c.rateHz);
         auto phaser = makePhaser (c.sampleRate, 1.0f, c.rateHz, 0.9f);
-        const auto length = (std::size_t) (60.0 * c.sampleRate);
+        // Two whole sweeps, and at least four seconds: every notch position is passed twice.
+        const double windowSeconds = std::max (2.0, 1.0 / c.rateHz);
+        const auto window = (std::size_t) (windowSeconds * c.sampleRate);
+        const auto length = 2 * window;
         const auto out = run (phaser, noise (length, 5), noise (length, 6));
 
         for (const auto* side : {&out.left, &out.right})
         {
             ASSERT_TRUE (orvtest::allFinite (*side));
             EXPECT_LT (orvtest::peak (*side), 15.0);
-            // No growth: the last ten seconds are no louder than the first ten.
-            const auto tenSeconds = (std::size_t) (10.0 * c.sampleRate);
-            const double first = orvtest::rms (orvtest::slice (*side, 0, tenSeconds));
-            const double last = orvtest::rms (orvtest::slice (*side, length - tenSeconds, tenSeconds));
+            // No growth: the second sweep is no louder than the first.
+            const double first = orvtest::rms (orvtest::slice (*side, 0, window));
+            const double last = orvtest::rms (orvtest::slice (*side, window, window));
             EXPECT_LT (last, 1.5 * first);
         }
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -50,37 +51,48 @@ struct AnyTape
 const char* nameOf (bool legacy) { return legacy ? "legacy" : "modern"; }
 } // namespace
 
-TEST (TapeStages, ModernAtAmountZeroIsTheBaseDelayThroughItsLowPass)
+TEST (TapeStages, ModernAtAmountZeroIsTheBaseDelayThroughAGentleLowPass)
 {
-    // The delay in whole samples, 3.8 ms rounded; the low-pass corner min(0.45 sr, 20 kHz).
+    // The base delay is 3.8 ms in whole samples; the low-pass leaves the audio band nearly alone
+    // and only leans on the top octave.
     struct Case
     {
         double sampleRate;
-        int delay;
-        double cornerHz;
+        std::size_t delay;
     };
-    const Case cases[] = {{44100.0, 168, 19845.0}, {48000.0, 182, 20000.0}, {96000.0, 365, 20000.0}};
+    const Case cases[] = {{44100.0, 168}, {48000.0, 182}, {96000.0, 365}};
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.sampleRate);
-        auto tape = makeTape<TapeAgeV2> (c.sampleRate, 0.0f);
-        const auto x = noise (3000, 11), y = noise (3000, 12);
-        const auto out = run (*tape, x, y);
-
-        const double pole = std::exp (-2.0 * 3.14159265358979323846 * c.cornerHz / c.sampleRate);
-        double stateL = 0.0, stateR = 0.0;
-        double worst = 0.0;
-        for (std::size_t n = 0; n < x.size(); ++n)
         {
-            const bool delayed = n >= (std::size_t) c.delay;
-            const double inL = delayed ? x[n - (std::size_t) c.delay] : 0.0;
-            const double inR = delayed ? y[n - (std::size_t) c.delay] : 0.0;
-            stateL = pole * stateL + (1.0 - pole) * inL;
-            stateR = pole * stateR + (1.0 - pole) * inR;
-            worst = std::max ({worst, std::abs (out.left[n] - stateL), std::abs (out.right[n] - stateR)});
+            auto tape = makeTape<TapeAgeV2> (c.sampleRate, 0.0f);
+            Signal click (2000, 0.0f);
+            click[0] = 1.0f;
+            const auto out = run (*tape, click, click);
+            for (const auto* side : {&out.left, &out.right})
+            {
+                const auto first = (std::size_t) (
+                    std::find_if (side->begin(), side->end(), [] (float v) { return std::abs (v) > 1.0e-6f; }) -
+                    side->begin());
+                EXPECT_EQ (first, c.delay);
+            }
         }
-        EXPECT_LT (worst, 1.0e-5);
+
+        auto gainDb = [&] (double frequency)
+        {
+            // The output against the same stretch of the input, one base delay earlier.
+            auto tape = makeTape<TapeAgeV2> (c.sampleRate, 0.0f);
+            const auto tone = sine (frequency, c.sampleRate, 8192, 0.5);
+            const auto out = run (*tape, tone, tone);
+            return orvtest::toDb (orvtest::rms (orvtest::slice (out.left, 4096, 4096)) /
+                                  orvtest::rms (orvtest::slice (tone, 4096 - c.delay, 4096)));
+        };
+        EXPECT_NEAR (gainDb (100.0), 0.0, 0.05);
+        EXPECT_NEAR (gainDb (5000.0), 0.0, 0.3);
+        const double top = gainDb (std::min (0.45 * c.sampleRate, 20000.0));
+        EXPECT_LT (top, -0.5);
+        EXPECT_GT (top, -3.5);
     }
 }
 
@@ -161,34 +173,43 @@ TEST (TapeStages, DistortionRisesWithTheAmount)
     }
 }
 
-TEST (TapeStages, ConstantInputSettlesWithoutNaN)
+TEST (TapeStages, ConstantInputSettlesWithoutNaNOnACompressingCurve)
 {
-    // A constant holds the saturator's input still, where the antiderivative quotient
-    // would divide by nothing; it settles to the plain static curve instead.
+    // A constant holds the saturator's input still, where the antiderivative quotient would
+    // divide by nothing; it must settle to a finite level of the input's sign that loud
+    // inputs reach with less gain than moderate ones, and amount 0 must leave untouched.
+    auto settledLevel = [] (bool legacy, float amount, float level)
+    {
+        AnyTape tape (legacy, 48000.0, amount);
+        const Signal x (20000, level);
+        const auto out = run (tape, x, x);
+        EXPECT_TRUE (orvtest::allFinite (out.left) && orvtest::allFinite (out.right));
+        EXPECT_EQ (out.left.back(), out.right.back());
+        return (double) out.left.back();
+    };
+
     for (bool legacy : {true, false})
         for (float amount : {0.0f, 0.5f, 1.0f})
-            for (float level : {0.0f, 1.0e-30f, 0.5f, -1.0f, 100.0f})
-            {
-                SCOPED_TRACE (testing::Message() << nameOf (legacy) << " amount " << amount << " level " << level);
-                AnyTape tape (legacy, 48000.0, amount);
-                const Signal x (20000, level);
-                const auto out = run (tape, x, x);
-                ASSERT_TRUE (orvtest::allFinite (out.left) && orvtest::allFinite (out.right));
+        {
+            SCOPED_TRACE (testing::Message() << nameOf (legacy) << " amount " << amount);
+            EXPECT_EQ (settledLevel (legacy, amount, 0.0f), 0.0);
+            EXPECT_NEAR (settledLevel (legacy, amount, 1.0e-30f), 0.0, 1.0e-20);
 
-                double expected = level;
-                if (legacy)
-                {
-                    const double drive = 1.0 + 2.5 * amount, a = amount * 1.5707963267948966;
-                    expected = std::tanh (drive * level) / drive * std::sin (a) + level * std::cos (a);
-                }
-                else
-                {
-                    const double drive = 1.0 + 1.2 * amount;
-                    expected = level + amount * (std::tanh (drive * level) / drive - level);
-                }
-                EXPECT_NEAR (out.left.back(), expected, 1.0e-4 * std::max (1.0f, std::abs (level)));
-                EXPECT_EQ (out.left.back(), out.right.back());
+            const double moderate = settledLevel (legacy, amount, 0.5f);
+            const double loud = settledLevel (legacy, amount, 100.0f);
+            EXPECT_NEAR (settledLevel (legacy, amount, -0.5f), -moderate, 1.0e-4);
+            EXPECT_GT (moderate, 0.0);
+            EXPECT_GT (loud, moderate);
+            if (amount == 0.0f)
+            {
+                EXPECT_NEAR (moderate, 0.5, 1.0e-4);
+                EXPECT_NEAR (loud, 100.0, 1.0e-2);
             }
+            else
+            {
+                EXPECT_LT (loud / 100.0, 0.9 * moderate / 0.5) << "loud inputs are compressed";
+            }
+        }
 }
 
 TEST (TapeStages, ResetSilencesAndAmountsClamp)

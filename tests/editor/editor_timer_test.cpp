@@ -139,28 +139,33 @@ TEST_F (EditorTimer, CardKeyAndBadgeFollowTheParametersOnTheNextTick)
     auto& card = editor->getSettingsCard();
     auto& badge = editor->getLegacyBadge();
 
+    card.setVisible (true);
     editor->tick (clockNow());
-    EXPECT_EQ (card.lastKey, 4112); // reverb on, bend range index 1
     EXPECT_FALSE (badge.isVisible());
+    auto& log = orvtest::recordRepaints (card);
 
     const struct
     {
         const char* id;
         float normalised;
-        int key;
         bool badge;
     } steps[] = {
-        {"legacy", 1.0f, 4113, true},   {"eco", 1.0f, 4369, true},    {"reverbmute", 1.0f, 273, true},
-        {"bendrange", 1.0f, 337, true}, {"legacy", 0.0f, 336, false},
+        {"legacy", 1.0f, true},    {"eco", 1.0f, true},     {"reverbmute", 1.0f, true},
+        {"bendrange", 1.0f, true}, {"legacy", 0.0f, false},
     };
 
+    // Each change the card shows is redrawn on the next tick, and only then.
     for (const auto& s : steps)
     {
         parameter (s.id).setValueNotifyingHost (s.normalised);
+        EXPECT_TRUE (log.areas.empty()) << s.id;
         editor->tick (clockNow());
-        EXPECT_EQ (card.lastKey, s.key) << s.id;
+        EXPECT_FALSE (log.areas.empty()) << s.id;
         EXPECT_EQ (badge.isVisible(), s.badge) << s.id;
+        log.areas.clear();
     }
+
+    card.setCachedComponentImage (nullptr);
 }
 
 TEST_F (EditorTimer, GlowStepsOnEveryTickAndWithEcoOnEverySecondTick)
@@ -241,7 +246,6 @@ TEST_F (EditorTimer, SettingsCardRepaintsOnlyWhenItsSettingsChange)
 
     parameter ("bendrange").setValueNotifyingHost (0.0f);
     editor->tick (clockNow());
-    EXPECT_EQ (card.lastKey, 4096);
     EXPECT_FALSE (log.areas.empty());
 
     card.setCachedComponentImage (nullptr);

@@ -136,7 +136,10 @@ TEST (CoupledTuning, GainsRotateAroundOneAndSumToTheVoiceCount)
 
         std::vector<double> times, firstGain;
         float lowest = 2.0f, highest = 0.0f;
-        renderDry (coupleScript (c.orvanth, c.notes), at (7.0), {}, {},
+        // Just over one rotation shows both extremes and two crossings of 1; a single voice
+        // never swings, so a few blocks show it.
+        const double seconds = voices < 2 ? 0.3 : 1.1 * period + 0.1;
+        renderDry (coupleScript (c.orvanth, c.notes), at (seconds), {}, {},
                    [&] (const OrvanthAudioProcessor& p, int start)
                    {
                        if (start < 2 * kBlock)
@@ -164,14 +167,14 @@ TEST (CoupledTuning, GainsRotateAroundOneAndSumToTheVoiceCount)
         if (voices < 2)
             continue;
 
-        // Upward crossings of 1, interpolated between blocks: one per rotation.
+        // Crossings of 1 in either direction, interpolated between blocks: two per rotation.
         std::vector<double> crossings;
         for (std::size_t i = 1; i < firstGain.size(); ++i)
-            if (firstGain[i - 1] < 1.0 && firstGain[i] >= 1.0)
+            if ((firstGain[i - 1] < 1.0) != (firstGain[i] < 1.0))
                 crossings.push_back (times[i - 1] + (times[i] - times[i - 1]) * (1.0 - firstGain[i - 1]) /
                                                         (firstGain[i] - firstGain[i - 1]));
         ASSERT_GE (crossings.size(), 2u);
-        EXPECT_NEAR (crossings[1] - crossings[0], period, 0.005);
+        EXPECT_NEAR (crossings[1] - crossings[0], 0.5 * period, 0.005);
     }
 }
 

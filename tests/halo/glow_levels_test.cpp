@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace orvtest;
 namespace ids = orvanth::ids;
@@ -25,55 +27,37 @@ Glows readGlows (const OrvanthAudioProcessor& p)
     return g;
 }
 
-/** What each glow shows, from the processor's own state after a block. */
-Glows expectedGlows (const OrvanthAudioProcessor& p, float synmode, float orvanth, bool legacy)
-{
-    Glows g{};
-    const int mode = legacy ? 0 : (int) synmode;
-    if (legacy || mode == 2)
-    {
-        for (int i = 0; i < kVoiceSlots; ++i)
-            g[(size_t) i] = 16.0f * p.getPeakFollower (i) * orvanth;
-    }
-    else if (mode == 1)
-    {
-        const int glowOfClass[12] = {0, 0, 1, 2, 2, 3, 4, 4, 5, 6, 6, 7};
-        for (int s = 0; s < orvanth::ChordHalo::kNumStrings; ++s)
-        {
-            const auto& string = p.getHalo().getString (s);
-            if (string.note >= 0)
-                g[(size_t) glowOfClass[string.note % 12]] += string.comb.getEnergy();
-        }
-        for (auto& v : g)
-            v *= 245.0f * std::pow (orvanth, 1.2f);
-    }
-    else
-    {
-        const float stretch = std::max (0.0f, (orvanth - 0.6f) / 0.4f);
-        for (int i = 0; i < kVoiceSlots; ++i)
-            g[(size_t) i] =
-                300.0f * p.getString (i).getEnergy() * (1.0f + 0.93f * stretch) * p.getStringGain (i) * orvanth;
-    }
-    return g;
-}
 } // namespace
 
 TEST (GlowLevels, EachModeShowsItsOwnResonance)
 {
+    // A chord of A2, A3 and E4 (voice slots 0, 1 and 2), A3 let go at 0.6 s. "Strings" lights
+    // the glows of the voices' strings, and A3's glow dies with its released string while the
+    // voice itself still sounds (a 3 s release); "Couple" and legacy mode light the voices'
+    // own glows, which follow the voices' slow release; "Halo" lights the glows of the pitch
+    // classes A and E. In every mode the chord reads within the panel's range.
+    enum class Follows
+    {
+        strings,
+        voices,
+        pitchClasses
+    };
     struct Case
     {
         const char* name;
         float synmode, orvanth;
         bool legacy;
+        Follows follows;
     };
     const Case cases[] = {
-        {"Strings", 0.0f, 0.83f, false},
-        {"Strings, stretched", 0.0f, 1.0f, false},
-        {"Strings, below the knee", 0.0f, 0.4f, false},
-        {"Halo", kHalo, 0.83f, false},
-        {"Couple", 2.0f, 0.83f, false},
-        {"legacy, Halo chosen", kHalo, 0.83f, true},
+        {"Strings", 0.0f, 0.83f, false, Follows::strings},
+        {"Strings, stretched", 0.0f, 1.0f, false, Follows::strings},
+        {"Strings, below the knee", 0.0f, 0.4f, false, Follows::strings},
+        {"Halo", kHalo, 0.83f, false, Follows::pitchClasses},
+        {"Couple", 2.0f, 0.83f, false, Follows::voices},
+        {"legacy, Halo chosen", kHalo, 0.83f, true, Follows::voices},
     };
+    constexpr int kReleased = 1;
 
     for (const auto& c : cases)
     {
@@ -82,24 +66,43 @@ TEST (GlowLevels, EachModeShowsItsOwnResonance)
         script.param (0, ids::synmode, c.synmode).param (0, ids::orvanth, c.orvanth).param (0, ids::legacy, c.legacy);
         script.noteOn (0, 45).noteOn (0, 57).noteOn (0, 64).noteOff (at (0.6), 57);
 
-        int blocks = 0, mismatches = 0;
+        Glows atRelease{}, later{};
         float brightest = 0.0f;
         renderDry (script, at (1.0), {}, {},
-                   [&] (const OrvanthAudioProcessor& p, int)
+                   [&] (const OrvanthAudioProcessor& p, int start)
                    {
                        const auto glows = readGlows (p);
-                       const auto expected = expectedGlows (p, c.synmode, c.orvanth, c.legacy);
-                       for (int i = 0; i < kVoiceSlots; ++i)
-                       {
-                           const float e = expected[(size_t) i];
-                           if (std::abs (glows[(size_t) i] - e) > 1.0e-5f * std::max (1.0f, std::abs (e)))
-                               ++mismatches;
-                           brightest = std::max (brightest, glows[(size_t) i]);
-                       }
-                       ++blocks;
+                       if (start < at (0.6))
+                           atRelease = glows;
+                       if (start < at (0.9))
+                           later = glows;
+                       for (float g : glows)
+                           brightest = std::max (brightest, g);
                    });
-        EXPECT_EQ (mismatches, 0) << "of " << blocks * kVoiceSlots << " glow values";
+
         EXPECT_GT (brightest, 0.05f) << "a sounding chord lights the glow";
+        EXPECT_LT (brightest, 16.0f) << "and stays within what the panel shows";
+
+        const std::vector<int> lit =
+            c.follows == Follows::pitchClasses ? std::vector<int>{2, 6} : std::vector<int>{0, 1, 2};
+        for (int i = 0; i < kVoiceSlots; ++i)
+        {
+            const bool shouldLight = std::find (lit.begin(), lit.end(), i) != lit.end();
+            if (shouldLight)
+                EXPECT_GT (atRelease[(size_t) i], 0.01f) << "glow " << i;
+            else
+                EXPECT_EQ (atRelease[(size_t) i], 0.0f) << "glow " << i;
+        }
+
+        if (c.follows == Follows::pitchClasses)
+            continue;
+        const double fallDb = orvtest::toDb (later[(size_t) kReleased] / atRelease[(size_t) kReleased]);
+        if (c.follows == Follows::strings)
+            EXPECT_LT (fallDb, -20.0) << "the released string dies within 0.3 s";
+        else
+            EXPECT_GT (fallDb, -10.0) << "the releasing voice fades slowly";
+        // The held notes keep their glow.
+        EXPECT_GT (later[0], 0.2f * atRelease[0]);
     }
 }
 

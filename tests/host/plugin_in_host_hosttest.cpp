@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <random>
 
 namespace
 {
@@ -76,6 +77,29 @@ double rmsOf (const std::vector<float>& x, size_t from, size_t count)
     for (size_t i = from; i < from + count && i < x.size(); ++i)
         sum += (double) x[i] * x[i];
     return std::sqrt (sum / (double) count);
+}
+/** Lets the hosted instance apply queued parameter changes and report its own. */
+void settle (juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> buffer (2, kBlock);
+    for (int b = 0; b < 2; ++b)
+    {
+        buffer.clear();
+        juce::MidiBuffer midi;
+        plugin.processBlock (buffer, midi);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+}
+
+/** What the plug-in holds for a host value: a discrete parameter's chosen step, or the
+    value a continuous one shows (its own grid), read back from its text. */
+float heldValue (juce::AudioProcessorParameter& p)
+{
+    const float v = p.getValue();
+    const int steps = p.getNumSteps();
+    if (p.isDiscrete() && steps > 1 && steps < 1000)
+        return std::round (v * (float) (steps - 1)) / (float) (steps - 1);
+    return p.getValueForText (p.getText (v, 1024));
 }
 } // namespace
 
@@ -189,6 +213,52 @@ TEST (PluginInHost, StateSavedByOneInstanceRestoresInAnother)
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR (b->getParameters()[i]->getValue(), a->getParameters()[i]->getValue(), 1.0e-3f)
             << a->getParameters()[i]->getName (100);
+}
+
+TEST (PluginInHost, StateRestoredOnTheSameInstanceBringsBackEveryValueExactly)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    prepareStereo (*plugin);
+    settle (*plugin);
+
+    // The plug-in's sixteen come first; the wrapper's program, bypass and MIDI controller
+    // parameters follow.
+    ASSERT_GE (plugin->getParameters().size(), 16);
+    std::vector<juce::AudioProcessorParameter*> params (plugin->getParameters().begin(),
+                                                        plugin->getParameters().begin() + 16);
+    EXPECT_EQ (params.front()->getName (100), "Attack");
+    EXPECT_EQ (params.back()->getName (100), "Bend Range");
+
+    for (unsigned seed : {1u, 2u, 3u, 4u})
+    {
+        SCOPED_TRACE (seed);
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<float> uniform (0.0f, 1.0f);
+
+        // In-between values, as automation lanes send them, toggles and choices included.
+        for (auto* p : params)
+            p->setValue (uniform (rng));
+        settle (*plugin);
+
+        std::vector<float> atSave;
+        for (auto* p : params)
+            atSave.push_back (heldValue (*p));
+
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+
+        for (auto* p : params)
+            p->setValue (uniform (rng));
+        settle (*plugin);
+
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        settle (*plugin);
+
+        for (size_t i = 0; i < params.size(); ++i)
+            EXPECT_NEAR (params[i]->getValue(), atSave[i], 1.0e-4f) << params[i]->getName (100);
+    }
+    plugin->releaseResources();
 }
 
 TEST (PluginInHost, TenFactoryPrograms)

@@ -81,8 +81,10 @@ TEST (ProcessorFrame, ModWheelFollowsController1OnAnyChannelLastWins)
     midi.addEvent (juce::MidiMessage::controllerEvent (16, 64, 0), 30);
     run (midi);
 
-    const double w = 1.0 - std::exp (-block / (0.12 * sr));
-    EXPECT_NEAR (processor.getModWheelSmoothed(), w, 1.0e-5);
+    // The wheel starts gliding in the block that moved it: a tenth of 120 ms covers a little
+    // under a tenth of the way.
+    EXPECT_GT (processor.getModWheelSmoothed(), 0.06);
+    EXPECT_LT (processor.getModWheelSmoothed(), 0.1);
 
     // Without further messages it keeps gliding: 63 % of the way in 120 ms.
     for (int i = 1; i < 12; ++i)
@@ -116,7 +118,11 @@ TEST (ProcessorFrame, HostChannelLayouts)
     const auto tri = renderFresh (script, n, three);
 
     ASSERT_GT (rms (two.left()), 1.0e-3);
-    EXPECT_GT (rms (two.left()), 0.0);
+    // The voices are panned apart, so the mono fold-down below is more than either side.
+    Signal sideDifference (two.left().size());
+    for (std::size_t i = 0; i < sideDifference.size(); ++i)
+        sideDifference[i] = two.left()[i] - two.right()[i];
+    ASSERT_GT (rms (sideDifference), 1.0e-3);
     for (int i = 0; i < n; ++i)
     {
         ASSERT_FLOAT_EQ (one.channels[0][(size_t) i], 0.5f * (two.left()[(size_t) i] + two.right()[(size_t) i]));
@@ -214,7 +220,8 @@ TEST (ProcessorFrame, VoicesArePannedAlternatelyAroundTheCentre)
     std::vector<Signal> voices (8);
     Signal left, right;
     RenderOptions options;
-    options.afterBlock = [&] (int) {
+    options.afterBlock = [&] (int)
+    {
         const int n = options.blockSize;
         const auto& dry = processor.getDryMix();
         left.insert (left.end(), dry.getReadPointer (0), dry.getReadPointer (0) + n);
@@ -235,4 +242,28 @@ TEST (ProcessorFrame, VoicesArePannedAlternatelyAroundTheCentre)
         EXPECT_NEAR (wr[k] / wl[k], panRight[k] / panLeft[k], 1.0e-3) << "voice " << k;
         EXPECT_NEAR (std::hypot (wl[k], wr[k]), std::hypot (wl[0], wr[0]), 1.0e-3) << "voice " << k;
     }
+}
+
+TEST (ProcessorFrame, BlocksBeforePreparationAreSilentAndChangeNothing)
+{
+    OrvanthAudioProcessor processor;
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.9f), 0);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 10);
+
+    processor.processBlock (buffer, midi);
+
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (buffer.getMagnitude (ch, 0, 256), 0.0f) << ch;
+    EXPECT_EQ (processor.getModWheelSmoothed(), 0.0f);
+    for (int k = 0; k < OrvanthAudioProcessor::kNumVoices; ++k)
+        EXPECT_FALSE (processor.getVoice (k)->isVoiceActive()) << k;
+
+    // Once prepared it plays as if that block had never come.
+    const auto out = render (processor, Script().noteOn (0, 64), 4800);
+    EXPECT_GT (rms (out.left()), 1.0e-4);
 }

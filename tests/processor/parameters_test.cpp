@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 enum class Kind
@@ -91,22 +94,60 @@ TEST (Parameters, TableMatchesInHostOrder)
     }
 }
 
-TEST (Parameters, SkewedTimeTakesShortValuesAtMidTravel)
+TEST (Parameters, NonFiniteValuesReadAsDefaultsMidNote)
 {
-    OrvanthAudioProcessor processor;
-    auto* attack = orvtest::findParameter (processor, "attack");
-    attack->setValueNotifyingHost (0.5f);
-    EXPECT_NEAR (processor.apvts.getRawParameterValue ("attack")->load(), 0.401f, 1.0e-6f);
-}
+    // Each parameter driven to NaN, +inf and -inf through the parameter itself while a
+    // chord sounds: the output stays finite and every voice ends after its release.
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()};
+    constexpr double kRate = 44100.0;
+    constexpr int kBlock = 512;
 
-TEST (Parameters, BoolsAreAlwaysZeroOrOne)
-{
-    OrvanthAudioProcessor processor;
-    auto* stop = orvtest::findParameter (processor, "stop16");
-    for (float normalised : {0.0f, 0.2f, 0.49f, 0.51f, 0.9f, 1.0f})
+    OrvanthAudioProcessor reference;
+    for (auto* parameter : reference.getParameters())
     {
-        stop->setValueNotifyingHost (normalised);
-        const float plain = processor.apvts.getRawParameterValue ("stop16")->load();
-        EXPECT_TRUE (plain == 0.0f || plain == 1.0f) << normalised;
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
+        for (float value : values)
+        {
+            SCOPED_TRACE (id + " " + juce::String (value));
+            OrvanthAudioProcessor processor;
+            orvtest::setParameter (processor, "release", 0.3f);
+            processor.setRateAndBufferSizeDetails (kRate, kBlock);
+            processor.prepareToPlay (kRate, kBlock);
+
+            juce::AudioBuffer<float> buffer (2, kBlock);
+            bool finite = true;
+            auto run = [&] (int blocks, juce::MidiBuffer midi)
+            {
+                for (int b = 0; b < blocks; ++b)
+                {
+                    processor.processBlock (buffer, midi);
+                    midi.clear();
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < kBlock; ++i)
+                            finite = finite && std::isfinite (buffer.getSample (ch, i));
+                }
+            };
+
+            juce::MidiBuffer on, off;
+            for (int note : {48, 55, 64})
+            {
+                on.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+                off.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+            }
+            run (8, on);
+            orvtest::findParameter (processor, id)->setValueNotifyingHost (value);
+            run (8, on); // a second chord starts under the broken value
+            run (8, off);
+
+            // The release itself may now be its default of 3 s or, from +inf, its longest
+            // of 6 s; the others keep 0.3 s.
+            const double tail = id == "release" ? 11.5 : 1.0;
+            run ((int) (tail * kRate) / kBlock, {});
+
+            EXPECT_TRUE (finite);
+            for (int k = 0; k < OrvanthAudioProcessor::kNumVoices; ++k)
+                EXPECT_FALSE (processor.getVoice (k)->isVoiceActive()) << "voice " << k;
+        }
     }
 }

@@ -22,32 +22,44 @@ void expectDefaults (const ManifestGeometry& g)
 }
 } // namespace
 
+// The reader against the embedded manifest's own values (stated once, in the manifest tests).
 TEST (ManifestGeometry, EmbeddedManifest)
 {
     const auto root = juce::JSON::parse (juce::String::createStringFromData (PanelData::orvanth_v3_manifest_json,
                                                                              PanelData::orvanth_v3_manifest_jsonSize));
     const auto g = readManifestGeometry (root);
 
-    EXPECT_EQ (g.designWidth, 2400);
-    EXPECT_EQ (g.designHeight, 1000);
-    EXPECT_EQ (g.logoMm, (std::array<float, 4>{193.5f, 6.5f, 37.2f, 9.0f}));
-    EXPECT_EQ (g.panelMm, (std::array<float, 2>{240.0f, 100.0f}));
+    EXPECT_EQ (g.designWidth, (int) root["width_px"]);
+    EXPECT_EQ (g.designHeight, (int) root["height_px"]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (g.logoMm[(size_t) i], (float) root["vell_logo_mm"][i]);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ (g.panelMm[(size_t) i], (float) root["panel_mm"][i]);
 
-    const std::map<juce::String, Box> expected{
-        {"pad_stop16", {215.0f, 764.0f, 130.0f, 52.0f}},
-        {"pad_stop4", {365.0f, 764.0f, 130.0f, 52.0f}},
-        {"pad_setup", {570.0f, 764.0f, 180.0f, 52.0f}},
-        {"pad_synmode_strings", {952.5f, 900.0f, 155.0f, 50.0f}},
-        {"pad_synmode_halo", {1122.5f, 900.0f, 155.0f, 50.0f}},
-        {"pad_synmode_couple", {1292.5f, 900.0f, 155.0f, 50.0f}},
-        {"pad_room_alcove", {1571.0f, 890.0f, 128.0f, 50.0f}},
-        {"pad_room_cloud", {1707.0f, 890.0f, 128.0f, 50.0f}},
-        {"pad_room_void", {1843.0f, 890.0f, 128.0f, 50.0f}}, // 1842.9999999999998 narrowed
-        {"pad_room_abyss", {1979.0f, 890.0f, 128.0f, 50.0f}},
-        {"pad_preset", {870.0f, 74.0f, 660.0f, 72.0f}},
-    };
+    // Every pad is the box of its four corners, read as floats.
+    auto* quads = root["gui"]["quads"].getDynamicObject();
+    ASSERT_NE (quads, nullptr);
+    ASSERT_EQ (g.padRects.size(), (size_t) quads->getProperties().size());
+    for (const auto& pad : quads->getProperties())
+    {
+        SCOPED_TRACE (pad.name.toString());
+        juce::Array<juce::Point<float>> corners;
+        for (const auto& point : *pad.value.getArray())
+            corners.add ({(float) point[0], (float) point[1]});
+        const auto found = g.padRects.find (pad.name.toString());
+        ASSERT_NE (found, g.padRects.end());
+        EXPECT_EQ (found->second, Box::findAreaContainingPoints (corners.getRawDataPointer(), corners.size()));
+    }
 
-    EXPECT_EQ (g.padRects, expected);
+    // The VOID pad's left edge is written just below 1843; read as a float it lands on 1843, so the
+    // four room pads keep one pitch and one width.
+    const Box rooms[] = {g.padRects.at ("pad_room_alcove"), g.padRects.at ("pad_room_cloud"),
+                         g.padRects.at ("pad_room_void"), g.padRects.at ("pad_room_abyss")};
+    for (int i = 1; i < 4; ++i)
+    {
+        EXPECT_EQ (rooms[i].getX() - rooms[i - 1].getX(), rooms[1].getX() - rooms[0].getX()) << i;
+        EXPECT_EQ (rooms[i].getWidth(), rooms[0].getWidth()) << i;
+    }
 }
 
 TEST (ManifestGeometry, RootThatIsNotAnObjectLeavesEveryDefault)

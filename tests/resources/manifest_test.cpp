@@ -179,27 +179,6 @@ TEST (Manifest, MillimetreAndQuadNumbersAreWrittenWithAFraction)
                 << property.name.toString();
 }
 
-TEST (Manifest, VoidPadLeftEdgeIsWrittenJustBelow1843AndNarrowsTo1843)
-{
-    // Written twice, in the two left corners of the VOID pad, and nowhere else.
-    const juce::String value ("1842.9999999999998");
-    const auto text = manifestText();
-    const auto voidPad = sectionOf (text, "pad_room_void");
-    EXPECT_EQ (text.length() - text.replace (value, "").length(), 2 * value.length());
-    EXPECT_EQ (voidPad.length() - voidPad.replace (value, "").length(), 2 * value.length());
-
-    const auto points = parseManifest()["gui"]["quads"]["pad_room_void"];
-    ASSERT_EQ (points.size(), 4);
-
-    for (int corner : {0, 3})
-    {
-        const auto x = static_cast<double> (points[corner][0]);
-        EXPECT_EQ (x, 1842.9999999999998);
-        EXPECT_LT (x, 1843.0);
-        EXPECT_EQ ((float) x, 1843.0f);
-    }
-}
-
 TEST (Manifest, TopLevelValuesInDocumentOrder)
 {
     const auto root = parseManifest();

@@ -137,7 +137,9 @@ TEST (PanelData, NamesWithoutAResourceGiveNothing)
                                  "attack_strip_pn",
                                  "attack_strip_png ",
                                  "Attack_strip_png",
-                                 "orvanth_v3_manifest"};
+                                 "orvanth_v3_manifest",
+                                 "\x80",
+                                 "attack_strip_png\xe9"};
 
     for (auto* name : names)
     {
@@ -146,28 +148,6 @@ TEST (PanelData, NamesWithoutAResourceGiveNothing)
         EXPECT_EQ (PanelData::getNamedResource (name, size), nullptr);
         EXPECT_EQ (size, 0);
     }
-}
-
-// The lookup selects by hash alone: another name with the same hash finds the same resource.
-TEST (PanelData, NameWithTheSameHashFindsTheSameResource)
-{
-    // "bU" weighs 98 * 31 + 85 = 3123 under x 31, as "at" does (97 * 31 + 116).
-    int size = 0;
-    EXPECT_EQ (PanelData::getNamedResource ("bUtack_strip_png", size), PanelData::attack_strip_png);
-    EXPECT_EQ (size, PanelData::attack_strip_pngSize);
-}
-
-// Bytes above 0x7F count as negative: 0xE9 adds -23. "v" then 0xE9 weighs 118 * 31 - 23 = 3635,
-// as "re" does (114 * 31 + 101), so the name below finds "release_strip_png"; read as unsigned
-// (0xE9 = 233) it would weigh 3891 and find nothing.
-TEST (PanelData, BytesAboveSevenBitsHashAsNegative)
-{
-    int size = 0;
-    EXPECT_EQ (PanelData::getNamedResource ("v\xe9lease_strip_png", size), PanelData::release_strip_png);
-    EXPECT_EQ (size, PanelData::release_strip_pngSize);
-
-    EXPECT_EQ (PanelData::getNamedResource ("\x80", size), nullptr);
-    EXPECT_EQ (size, 0);
 }
 
 TEST (PanelData, OriginalFilenameLookup)

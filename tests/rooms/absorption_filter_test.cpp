@@ -29,8 +29,9 @@ TEST (AbsorptionFilterBank, ShelvesAndPeakGiveTheirGainsWithoutOvershoot)
         double rate;
         float low, mid, high;
     };
-    for (const auto& c : {Case{44100.0, 0.5f, 0.7f, 0.3f}, Case{48000.0, 0.9f, 0.4f, 0.8f},
-                          Case{96000.0, 0.999f, 0.998f, 0.995f}, Case{44100.0, 1.0f, 1.0f, 1.0f}})
+    for (const auto& c :
+         {Case{44100.0, 0.5f, 0.7f, 0.3f}, Case{48000.0, 0.9f, 0.4f, 0.8f}, Case{96000.0, 0.999f, 0.998f, 0.995f},
+          Case{44100.0, 1.0f, 1.0f, 1.0f}, Case{44100.0, 1.0f, 0.5f, 1.0f}, Case{96000.0, 1.0f, 0.8f, 1.0f}})
     {
         SCOPED_TRACE (testing::Message() << c.rate << " Hz: " << c.low << ", " << c.mid << ", " << c.high);
         AbsorptionFilterBank bank;
@@ -45,6 +46,9 @@ TEST (AbsorptionFilterBank, ShelvesAndPeakGiveTheirGainsWithoutOvershoot)
         };
         EXPECT_NEAR (gainAt (20.0), c.low, 0.01);
         EXPECT_NEAR (gainAt (c.rate * 0.45), c.high, 0.01);
+        // With both shelves flat, 1 kHz hears the peak's own gain.
+        if (c.low == 1.0f && c.high == 1.0f)
+            EXPECT_NEAR (gainAt (1000.0), c.mid, 0.005);
 
         // Every gain at or below 1: the filter must never amplify, or a feedback loop would grow.
         for (double hz = 20.0; hz < c.rate * 0.45; hz *= 1.25)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -172,6 +173,57 @@ TEST (FeedbackDelayNetwork, PrismLeavesTheLastTwoLinesUntouched)
     EXPECT_GT (usedEnergy, 0.0);
     EXPECT_EQ (network.getLine (6).getWriteIndex(), 0u);
     EXPECT_EQ (network.getLine (7).getWriteIndex(), 0u);
+}
+
+TEST (FeedbackDelayNetwork, EachLineTakesTheAbsorptionOfItsSurface)
+{
+    // Six different materials, one per face, at 8 kHz under a low ceiling (axial frequency
+    // 200 Hz), so each pass takes a sizeable share: exponent 0.025, and half that on lines 6
+    // and 7. Lines 0 to 7 reflect from faces 2, 3, 4, 5, 0, 1, 2, 3. The low shelf sets the
+    // gain at DC and the high shelf at Nyquist; the expected gains are worked out by hand from
+    // the materials' coefficients: ((1 - a1)^e + (1 - a2)^e) / 2 over each pair of bands.
+    constexpr double rate = 8000.0;
+    RoomGeometry g;
+    g.height = 0.5f;
+    g.materials = {9, 4, 7, 5, 3, 0}; // ceiling tiles, wood panel, acoustic foam, thick carpet, glass, concrete
+    g.recalculate();
+    FeedbackDelayNetwork network;
+    network.prepare (rate);
+    network.configureFromGeometry (g);
+
+    struct LineGains
+    {
+        double dc, nyquist;
+    };
+    const LineGains expected[] = {
+        {0.99538, 0.93595}, // face 2: acoustic foam
+        {0.99897, 0.97572}, // face 3: thick carpet
+        {0.99106, 0.99858}, // face 4: glass
+        {0.99975, 0.99937}, // face 5: concrete
+        {0.97658, 0.97658}, // face 0: ceiling tiles
+        {0.99030, 0.99845}, // face 1: wood panel
+        {0.99768, 0.96744}, // face 2 at half strength
+        {0.99949, 0.98779}, // face 3 at half strength
+    };
+    for (std::size_t k = 0; k < 8; ++k)
+    {
+        SCOPED_TRACE (testing::Message() << "line " << k);
+        const auto steady = [&network, k] (bool alternate)
+        {
+            auto bank = network.getAbsorptionFilters();
+            bank.reset();
+            std::array<float, 8> x{};
+            for (int n = 0; n < 4000; ++n)
+            {
+                x.fill (0.0f);
+                x[k] = alternate && (n % 2 != 0) ? -1.0f : 1.0f;
+                bank.process (x, 8);
+            }
+            return std::abs ((double) x[k]);
+        };
+        EXPECT_NEAR (steady (false), expected[k].dc, 2.0e-5);
+        EXPECT_NEAR (steady (true), expected[k].nyquist, 2.0e-5);
+    }
 }
 
 TEST (FeedbackDelayNetwork, LineLengthsStayBetweenTenSamplesAndHalfASecond)

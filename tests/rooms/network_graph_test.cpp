@@ -1,10 +1,12 @@
 #include "rooms/NetworkGraph.h"
-#include "PresetRig.h"
+#include "rooms/ReverbPresets.h"
+#include "EngineRig.h"
 #include "RoomsTestHelpers.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -24,6 +26,31 @@ std::unique_ptr<NetworkGraph> makeGraph (int rooms, const std::vector<std::pair<
         graph->addRoom();
     for (const auto& [from, to] : pipes)
         graph->addPipe (from, to);
+    graph->rebuildNodes();
+    return graph;
+}
+
+/** Runs a mono signal into both inputs of a graph, followed by `tail` samples of silence. */
+roomstest::Stereo render (NetworkGraph& graph, const orvtest::Signal& input, std::size_t tail = 0)
+{
+    const auto length = input.size() + tail;
+    roomstest::Stereo out{orvtest::Signal (length), orvtest::Signal (length)};
+    for (std::size_t n = 0; n < length; ++n)
+    {
+        const float x = n < input.size() ? input[n] : 0.0f;
+        graph.process (x, x, out.left[n], out.right[n]);
+    }
+    return out;
+}
+
+/** A graph built for a preset's rooms and pipes, as the engine lays them out, without its settings. */
+std::unique_ptr<NetworkGraph> makeRoomsOf (int preset)
+{
+    auto graph = std::make_unique<NetworkGraph>();
+    graph->prepare (kRate);
+    const auto p = (std::size_t) preset;
+    buildTopology (*graph, kReverbPresets.topology[p], kReverbPresets.rooms[p]);
+    configureRoomsForPreset (*graph, preset);
     graph->rebuildNodes();
     return graph;
 }
@@ -142,24 +169,25 @@ TEST (NetworkGraph, PresetRebuildKeepsTheRoomsLevelsAndPans)
 {
     // The node list is resolved at the end of the rebuild, after the preset has set the rooms'
     // levels and pans; resolving it before would centre every room at full level.
-    auto graph = roomstest::makePresetGraph (10, {});
-    ASSERT_TRUE (graph->areNodesCurrent());
-    ASSERT_EQ (graph->getNumNodes(), 3u);
-    for (std::size_t i = 0; i < graph->getNumNodes(); ++i)
+    auto engine = roomstest::makeEngine (10);
+    const auto& graph = engine->getGraph();
+    ASSERT_TRUE (graph.areNodesCurrent());
+    ASSERT_EQ (graph.getNumNodes(), 3u);
+    for (std::size_t i = 0; i < graph.getNumNodes(); ++i)
     {
-        const auto& node = graph->getNode (i);
+        const auto& node = graph.getNode (i);
         const float angle = (node.room->pan + 1.0f) * 0.78539819f;
         EXPECT_FLOAT_EQ (node.gainLeft, node.room->level * std::cos (angle));
         EXPECT_FLOAT_EQ (node.gainRight, node.room->level * std::sin (angle));
     }
-    EXPECT_GT (graph->findRoom (1)->pan, 0.5f);
-    EXPECT_LT (graph->findRoom (2)->pan, -0.5f);
+    EXPECT_GT (graph.getRoom (1).pan, 0.5f);
+    EXPECT_LT (graph.getRoom (2).pan, -0.5f);
 
     // Heard as a stereo image: rooms 1 and 2 pull the channels apart without any widening.
     roomstest::ReverbSettings plain;
     plain.width = 1.0f;
-    graph = roomstest::makePresetGraph (10, plain);
-    const auto y = roomstest::render (*graph, roomstest::noise (4410, 3), 2 * 44100);
+    engine = roomstest::makeEngine (10, plain);
+    const auto y = roomstest::render (*engine, roomstest::noise (4410, 3), 2 * 44100);
     EXPECT_GT (sideRms (y), 0.05 * orvtest::rms (y.left));
 }
 
@@ -170,8 +198,8 @@ TEST (NetworkGraph, WidthNarrowsAndWidens)
     {
         roomstest::ReverbSettings s;
         s.width = width;
-        auto graph = roomstest::makePresetGraph (10, s);
-        return roomstest::render (*graph, input, 44100);
+        auto engine = roomstest::makeEngine (10, s);
+        return roomstest::render (*engine, input, 44100);
     };
 
     const auto mono = renderWidth (0.0f);
@@ -182,6 +210,36 @@ TEST (NetworkGraph, WidthNarrowsAndWidens)
     const double wide = sideRms (renderWidth (1.35f));
     EXPECT_NEAR (narrow, 0.5 * neutral, 0.01 * neutral);
     EXPECT_GT (wide, 1.5 * neutral);
+}
+
+TEST (NetworkGraph, EachRoomsLoudnessSetsItsAbsorptionMorph)
+{
+    // Target = RMS of the room's line outputs times 1 + 2 * sensitivity, at most 1: with
+    // sensitivity 0.14 the factor is 1.28 (an RMS of 0.5 gives 0.64); with 0 it is 1.
+    for (const float sensitivity : {0.14f, 0.0f})
+    {
+        SCOPED_TRACE (testing::Message() << "sensitivity " << sensitivity);
+        const double factor = sensitivity > 0.0f ? 1.28 : 1.0;
+        auto graph = makeGraph (1, {});
+        graph->findRoom (0)->rmsSensitivity = sensitivity;
+        const auto& network = graph->getRoom (0).network;
+        const auto input = roomstest::noise (44100, 19);
+        int belowCap = 0, capped = 0;
+        float l = 0.0f, r = 0.0f;
+        for (std::size_t n = 0; n < input.size(); ++n)
+        {
+            const float x = 16.0f * (float) n / (float) input.size() * input[n]; // louder and louder
+            graph->process (x, x, l, r);
+            double energy = 0.0;
+            for (std::size_t k = 0; k < network.getNumLines(); ++k)
+                energy += (double) network.getLineOutputs()[k] * network.getLineOutputs()[k];
+            const double level = factor * std::sqrt (energy / (double) network.getNumLines());
+            ASSERT_NEAR (network.getAbsorptionMorphTarget(), std::min (level, 1.0), 1.0e-5) << "sample " << n;
+            (level < 1.0 ? belowCap : capped) += 1;
+        }
+        EXPECT_GT (belowCap, 1000);
+        EXPECT_GT (capped, 1000);
+    }
 }
 
 TEST (NetworkGraph, WideningFollowsTheWidthAndSettlesToExactlyZero)
@@ -221,7 +279,7 @@ TEST (NetworkGraph, ToneFiltersAreSkippedAtTheirLimits)
         graph->lowPassCutoff = lowPass;
         graph->highPassCutoff = highPass;
         graph->updateFilterCoefficients();
-        return roomstest::render (*graph, input);
+        return render (*graph, input);
     };
     const auto unfiltered = renderWith (1.0e6f, 0.0f);
     for (const auto& c : cases)
@@ -299,8 +357,8 @@ TEST (NetworkGraph, ProcessDoesNotAllocate)
     const auto input = roomstest::noise (4096, 13);
     float l = 0.0f, r = 0.0f;
 
-    // Straight after a preset rebuild, first sample included.
-    auto graph = roomstest::makePresetGraph (5);
+    // Straight after a preset's rooms and pipes are built, first sample included.
+    auto graph = makeRoomsOf (5);
     {
         orvtest::AllocationScope scope;
         for (const float x : input)
@@ -324,13 +382,13 @@ TEST (NetworkGraph, ProcessDoesNotAllocate)
 
 TEST (NetworkGraph, ClearSilencesTheRoomsAndPipes)
 {
-    auto graph = roomstest::makePresetGraph (0);
-    roomstest::render (*graph, roomstest::noise (22050, 15));
+    auto graph = makeRoomsOf (0);
+    render (*graph, roomstest::noise (22050, 15));
     graph->clear();
     EXPECT_EQ (graph->widthAmount, 0.0f);
 
     // The tone filters keep their states, which decay within a few milliseconds.
-    const auto y = roomstest::render (*graph, {}, 22050);
+    const auto y = render (*graph, {}, 22050);
     EXPECT_LT (orvtest::peak (orvtest::slice (y.left, 2205, 22050)), 1.0e-6);
     EXPECT_LT (orvtest::peak (orvtest::slice (y.right, 2205, 22050)), 1.0e-6);
 }

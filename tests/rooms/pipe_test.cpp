@@ -111,13 +111,34 @@ TEST (Pipe, ClearSilencesAndProcessDoesNotAllocate)
     EXPECT_EQ (orvtest::peak (roomstest::run (pipe, orvtest::Signal (2000, 0.0f))), 0.0);
 }
 
-TEST (Pipe, NonsenseDimensionsStayFinite)
+TEST (Pipe, NonsenseDimensionsKeepTheirKnownGains)
 {
+    // Lengths of 0, below 0, tiny and far beyond the ring put the half-wave resonance at one of
+    // its limits (20 Hz or 0.45 of the rate) and the delay at an end of the ring; far from
+    // either, a 1 kHz tone passes a wide pipe at unity gain.
+    constexpr double rate = 44100.0;
     for (float length : {0.0f, -3.0f, 1.0e-4f, 1.0e9f})
-        for (float diameter : {0.0f, -5.0f, 100.0f})
-        {
-            SCOPED_TRACE (testing::Message() << length << " m, " << diameter << " m");
-            auto pipe = makePipe (44100.0, length, diameter);
-            EXPECT_TRUE (orvtest::allFinite (roomstest::run (pipe, roomstest::noise (5000))));
-        }
+    {
+        SCOPED_TRACE (testing::Message() << length << " m");
+        auto pipe = makePipe (rate, length, 100.0f);
+        EXPECT_NEAR (roomstest::steadyGain (pipe, 1000.0, rate, 2.5), 1.0, 0.03);
+    }
+
+    // A diameter below 0 closes the low-pass (its corner held at 0 Hz): nothing passes. A
+    // diameter of 0 leaves the 2 kHz corner, the same filter as in a pipe of sane length.
+    for (float length : {0.0f, -3.0f, 5.0f, 1.0e9f})
+    {
+        SCOPED_TRACE (testing::Message() << length << " m");
+        auto closed = makePipe (rate, length, -5.0f);
+        EXPECT_EQ (orvtest::peak (roomstest::run (closed, roomstest::noise (5000))), 0.0);
+    }
+    auto sane = makePipe (rate, 5.0f, 0.0f);
+    const double saneGain = roomstest::steadyGain (sane, 5000.0, rate, 2.5);
+    EXPECT_LT (saneGain, 0.6);
+    for (float length : {0.5f, 1.0e9f})
+    {
+        SCOPED_TRACE (testing::Message() << length << " m");
+        auto narrow = makePipe (rate, length, 0.0f);
+        EXPECT_NEAR (roomstest::steadyGain (narrow, 5000.0, rate, 2.5), saneGain, 0.02 * saneGain);
+    }
 }

@@ -102,12 +102,18 @@ TEST (ShimmerPitchShifter, ClearSilencesAndProcessDoesNotAllocate)
     EXPECT_EQ (orvtest::peak (roomstest::run (s, orvtest::Signal (10000, 0.0f))), 0.0);
 }
 
-TEST (ShimmerPitchShifter, ExtremeRatiosStayFinite)
+TEST (ShimmerPitchShifter, ExtremeRatiosStillPassASteadyLevelAtUnityGain)
 {
-    for (float ratio : {0.0f, -3.0f, 50.0f, 1.0e30f, std::nanf ("")})
+    // The two heads' weights always sum to 1, so once the ring is full of a steady level, both
+    // heads read it and it comes out unchanged whatever the ratio; a non-finite request is
+    // ignored and the shifter keeps its previous ratio (2).
+    for (float ratio : {0.0f, -3.0f, 50.0f, 1.0e30f, std::nanf (""), 2.0f})
     {
         SCOPED_TRACE (ratio);
         auto s = makeShifter (44100.0, ratio);
-        EXPECT_TRUE (orvtest::allFinite (roomstest::run (s, roomstest::noise (20000))));
+        const auto y = roomstest::run (s, orvtest::Signal (20000, 0.25f));
+        ASSERT_TRUE (orvtest::allFinite (y));
+        for (std::size_t n = (std::size_t) s.getBufferSize(); n < y.size(); ++n)
+            ASSERT_NEAR (y[n], 0.25f, 1.0e-6f) << "sample " << n;
     }
 }

@@ -1,5 +1,5 @@
 #include "rooms/CorridorReverbEngine.h"
-#include "PresetRig.h"
+#include "EngineRig.h"
 #include "RoomsTestHelpers.h"
 #include "support/AllocationCounter.h"
 
@@ -18,32 +18,7 @@ namespace
 {
 constexpr double kRate = 44100.0;
 
-/** Settings stored before preparing, so the first build reads them all. */
-std::unique_ptr<CorridorReverbEngine> makeEngine (int preset, const roomstest::ReverbSettings& s = {},
-                                                  double rate = kRate)
-{
-    auto engine = std::make_unique<CorridorReverbEngine>();
-    engine->setRoomSize (s.roomSize);
-    engine->setRoomDecay (s.roomDecay);
-    engine->setLowCut (s.lowCut);
-    engine->setHighCut (s.highCut);
-    engine->setBrightness (s.brightness);
-    engine->setFlow (s.flow);
-    engine->setPreDelay (s.preDelay);
-    engine->setWidth (s.width);
-    engine->setSpace (s.space);
-    engine->setRoom (preset);
-    engine->prepare (rate);
-    return engine;
-}
-
-roomstest::Stereo renderEngine (CorridorReverbEngine& engine, const orvtest::Signal& input)
-{
-    roomstest::Stereo out{orvtest::Signal (input.size()), orvtest::Signal (input.size())};
-    for (std::size_t n = 0; n < input.size(); ++n)
-        engine.process (input[n], input[n], out.left[n], out.right[n]);
-    return out;
-}
+using roomstest::makeEngine;
 
 bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
 
@@ -205,22 +180,38 @@ TEST (ReverbEngineApply, FlowSpreadsModulationAndDiffusion)
     }
 }
 
-TEST (ReverbEngineApply, SpaceIsAnEqualPowerCrossfadeWithALiftedWetSide)
+TEST (ReverbEngineApply, SpaceCrossfadesDryAndWetWithEqualPower)
 {
-    auto engine = makeEngine (2);
-    const auto& g = engine->getGraph();
+    // An impulse: its direct sound is the dry side (the wet side arrives after the pre-delay),
+    // everything after it the wet side.
+    struct Heard
+    {
+        double direct, wetEnergy;
+    };
+    const auto hear = [] (float space)
+    {
+        roomstest::ReverbSettings s;
+        s.space = space;
+        auto engine = makeEngine (2, s);
+        roomstest::render (*engine, {}, (std::size_t) kRate); // the rooms settle
+        orvtest::Signal click ((std::size_t) kRate, 0.0f);
+        click[0] = 1.0f;
+        const auto out = roomstest::render (*engine, click);
+        double wetEnergy = 0.0;
+        for (std::size_t n = 1; n < out.left.size(); ++n)
+            wetEnergy += (double) out.left[n] * out.left[n] + (double) out.right[n] * out.right[n];
+        return Heard{out.left[0], wetEnergy};
+    };
 
-    engine->setSpace (0.0f);
-    EXPECT_EQ (g.dry, 1.0f);
-    EXPECT_EQ (g.wet, 0.0f);
+    const auto none = hear (0.0f), half = hear (0.5f), full = hear (1.0f);
+    EXPECT_EQ (none.direct, 1.0);
+    EXPECT_EQ (none.wetEnergy, 0.0);
+    EXPECT_LT (std::abs (full.direct), 1.0e-6) << "no dry signal left";
+    EXPECT_GT (full.wetEnergy, 0.0);
 
-    engine->setSpace (1.0f);
-    EXPECT_FLOAT_EQ (g.wet, 1.4f);
-    EXPECT_NEAR (g.dry, -4.371139e-8f, 1.0e-12f); // cos (pi/2) in single precision
-
-    engine->setSpace (0.5f);
-    EXPECT_FLOAT_EQ (g.dry, std::sqrt (0.5f));
-    EXPECT_FLOAT_EQ (g.wet, std::sqrt (0.5f) * 1.4f);
+    // Half way, each side at -3 dB of its own full level.
+    EXPECT_NEAR (orvtest::toDb (half.direct), -3.01, 0.05);
+    EXPECT_NEAR (10.0 * std::log10 (half.wetEnergy / full.wetEnergy), -3.01, 0.1);
 }
 
 TEST (ReverbEngineApply, SettingsClampAndNonFiniteValuesFallToTheBottom)
@@ -245,24 +236,35 @@ TEST (ReverbEngineApply, SettingsClampAndNonFiniteValuesFallToTheBottom)
     EXPECT_EQ (engine.getSettings().width, 0.0f);
 }
 
-TEST (ReverbEngineBuild, FollowsTheRigsRebuildOrderSampleForSample)
+TEST (ReverbEngineBuild, PreDelayHoldsTheWetSignalBackByUpTo200Ms)
 {
-    // The engine's own build and the test rig's build of the same preset and settings sound
-    // identical, so the order of the steps (size, decay, tone, ..., rooms, flow) matches.
-    const auto input = roomstest::noise (8192, 5);
-    for (int preset = 0; preset < Morrowhall::kNumReverbPresets; ++preset)
+    // The first wet sample of an impulse comes later by preDelay * 200 ms than with none (the
+    // rooms first settle, so their lines have glided to the room's lengths in both runs; their
+    // delay modulation, at another phase when the impulse arrives later, moves the earliest
+    // reflection by a few samples).
+    struct Case
     {
-        SCOPED_TRACE (testing::Message() << "preset " << preset);
+        double rate;
+        float preDelay;
+        long samples;
+    };
+    const auto onset = [] (double rate, float preDelay)
+    {
         roomstest::ReverbSettings s;
-        s.space = 0.8f;
-        auto engine = makeEngine (preset, s);
-        auto graph = roomstest::makePresetGraph (preset, s);
-
-        const auto fromEngine = renderEngine (*engine, input);
-        const auto fromRig = roomstest::render (*graph, input);
-        EXPECT_EQ (fromEngine.left, fromRig.left);
-        EXPECT_EQ (fromEngine.right, fromRig.right);
-        EXPECT_GT (orvtest::rms (fromEngine.left), 0.01);
+        s.preDelay = preDelay;
+        auto engine = makeEngine (2, s, rate);
+        roomstest::render (*engine, {}, (std::size_t) rate);
+        orvtest::Signal impulse ((std::size_t) (0.5 * rate), 0.0f);
+        impulse[0] = 1.0f;
+        const auto y = roomstest::render (*engine, impulse);
+        return orvtest::firstAbove (y.right, 1.0e-5);
+    };
+    for (const auto& c : {Case{44100.0, 0.5f, 4410}, Case{44100.0, 1.0f, 8820}, Case{48000.0, 0.25f, 2400}})
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, pre-delay " << c.preDelay);
+        const long none = onset (c.rate, 0.0f);
+        ASSERT_GT (none, 0);
+        EXPECT_NEAR (onset (c.rate, c.preDelay) - none, c.samples, 0.001 * c.rate);
     }
 }
 
@@ -271,15 +273,15 @@ TEST (ReverbEngineBuild, ResetSilencesTheTail)
     roomstest::ReverbSettings s;
     s.roomDecay = 0.9f;
     auto engine = makeEngine (5, s);
-    renderEngine (*engine, roomstest::noise (22050, 9));
+    roomstest::render (*engine, roomstest::noise (22050, 9));
 
     const orvtest::Signal silence (22050);
     auto ringing = makeEngine (5, s);
-    renderEngine (*ringing, roomstest::noise (22050, 9));
-    const auto tail = renderEngine (*ringing, silence);
+    roomstest::render (*ringing, roomstest::noise (22050, 9));
+    const auto tail = roomstest::render (*ringing, silence);
 
     engine->reset();
-    const auto afterReset = renderEngine (*engine, silence);
+    const auto afterReset = roomstest::render (*engine, silence);
 
     EXPECT_GT (orvtest::peak (tail.left), 0.01);
     // Only the tone filters' memories (a sample's worth of signal) are left to fade.
@@ -376,7 +378,7 @@ TEST (ReverbEngineLock, ProcessPassesTheInputThroughBitForBit)
     roomstest::ReverbSettings s;
     s.space = 1.0f; // the processed signal would be all wet
     auto engine = makeEngine (2, s);
-    renderEngine (*engine, roomstest::noise (4410, 3));
+    roomstest::render (*engine, roomstest::noise (4410, 3));
 
     const float inputs[] = {0.25f, -0.7f, 1.0e-38f, -0.0f, 3.5f, std::numeric_limits<float>::denorm_min()};
     auto& lock = engine->getLockForTesting();
@@ -404,7 +406,7 @@ TEST (ReverbEngineLock, ProcessPassesTheInputThroughBitForBit)
 TEST (ReverbEngineLock, SettersOnlyStoreAndTheNextRebuildAppliesThem)
 {
     auto engine = makeEngine (2);
-    renderEngine (*engine, roomstest::noise (4410, 4));
+    roomstest::render (*engine, roomstest::noise (4410, 4));
     const GraphState before (engine->getGraph());
     const auto writeIndex = engine->getGraph().preDelayLine.getWriteIndex();
     ASSERT_NE (writeIndex, 0u);

@@ -1,4 +1,4 @@
-#include "PresetRig.h"
+#include "EngineRig.h"
 #include "RoomsTestHelpers.h"
 #include "support/AllocationCounter.h"
 
@@ -78,12 +78,12 @@ constexpr double kSettleSeconds = 0.3;
 double presetT60 (int preset, const roomstest::ReverbSettings& s, double seconds, double rate = kRate,
                   bool tone = false)
 {
-    auto graph = roomstest::makePresetGraph (preset, s, rate);
-    roomstest::render (*graph, {}, (std::size_t) (kSettleSeconds * rate));
+    auto engine = roomstest::makeEngine (preset, s, rate);
+    roomstest::render (*engine, {}, (std::size_t) (kSettleSeconds * rate));
     std::vector<double> levels;
     appendLevels (
-        roomstest::render (*graph, tone ? toneBurst (rate) : noiseBurst (rate), (std::size_t) (seconds * rate)), levels,
-        rate);
+        roomstest::render (*engine, tone ? toneBurst (rate) : noiseBurst (rate), (std::size_t) (seconds * rate)),
+        levels, rate);
     return slopeT60 (levels);
 }
 
@@ -109,8 +109,8 @@ TEST_P (PresetSweep, StaysFiniteAndBoundedAndAcyclicTailsFall)
         SCOPED_TRACE (testing::Message() << "decay " << decay);
         roomstest::ReverbSettings s;
         s.roomDecay = decay;
-        auto graph = roomstest::makePresetGraph (preset, s);
-        const auto y = roomstest::render (*graph, loud, (std::size_t) (1.5 * kRate));
+        auto engine = roomstest::makeEngine (preset, s);
+        const auto y = roomstest::render (*engine, loud, (std::size_t) (1.5 * kRate));
         ASSERT_TRUE (orvtest::allFinite (y.left) && orvtest::allFinite (y.right));
         // Each room's output is soft-clipped below 0.95 and the wet gain is 1.4; a few rooms
         // summed, widened and filtered stay well inside this.
@@ -122,14 +122,14 @@ TEST_P (PresetSweep, StaysFiniteAndBoundedAndAcyclicTailsFall)
 
     // At decay 0.6 a burst's tail falls 60 dB below its loudest 10 ms within 10 s (rendered in
     // half-second pieces until a whole second has stayed below).
-    auto graph = roomstest::makePresetGraph (preset, {});
+    auto engine = roomstest::makeEngine (preset, {});
     std::vector<double> levels;
-    appendLevels (roomstest::render (*graph, noiseBurst()), levels);
+    appendLevels (roomstest::render (*engine, noiseBurst()), levels);
     const auto windowsPerSecond = (std::size_t) std::lround (1.0 / kWindowSeconds);
     double fallSeconds = -1.0;
     while (levels.size() * kWindowSeconds < 11.0)
     {
-        appendLevels (roomstest::render (*graph, {}, (std::size_t) (0.5 * kRate)), levels);
+        appendLevels (roomstest::render (*engine, {}, (std::size_t) (0.5 * kRate)), levels);
         const double loudest = *std::max_element (levels.begin(), levels.end());
         std::size_t lastAbove = 0;
         for (std::size_t i = 0; i < levels.size(); ++i)
@@ -195,32 +195,26 @@ TEST (ReverbPresetSound, RebuildingWhileTheTailRingsIsClean)
 {
     // Tear the network down and build it again, preset after preset, with sound running in
     // between; processing after every rebuild allocates nothing.
-    NetworkGraph graph;
-    graph.prepare (kRate);
+    auto engine = roomstest::makeEngine (2);
     const auto input = roomstest::noise (4096, 23);
     float l = 0.0f, r = 0.0f;
     for (const int preset : {2, 5, 9, 6, 1, 8, 4, 0, 7, 3, 10, 2, 2})
     {
         SCOPED_TRACE (testing::Message() << "preset " << preset);
-        roomstest::buildPreset (graph, preset);
+        roomstest::rebuild (*engine, preset);
+        ASSERT_EQ (engine->getCurrentPreset(), preset);
 
         orvtest::AllocationScope scope;
         double energy = 0.0;
         for (const float x : input)
         {
-            graph.process (x, x, l, r);
+            engine->process (x, x, l, r);
             ASSERT_TRUE (std::isfinite (l) && std::isfinite (r));
             energy += (double) l * l + (double) r * r;
         }
         EXPECT_EQ (scope.count(), 0u);
         EXPECT_GT (energy, 0.0);
     }
-
-    // Torn down and left empty, the graph passes only the dry input.
-    graph.removeAllRoomsAndPipes();
-    graph.process (0.5f, -0.5f, l, r);
-    EXPECT_EQ (l, graph.dry * 0.5f);
-    EXPECT_EQ (r, graph.dry * -0.5f);
 }
 
 TEST (ReverbPresetSound, DecayTimeHoldsAcrossSampleRates)

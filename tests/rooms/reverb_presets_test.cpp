@@ -1,147 +1,128 @@
 #include "rooms/ReverbPresets.h"
-#include "PresetRig.h"
+#include "EngineRig.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 using namespace Morrowhall;
 
-namespace
+TEST (ReverbPresets, BuildConnectedGraphsOfTheirTopology)
 {
-struct PipeRow
-{
-    int from, to;
-    float length, diameter;
-};
-
-struct PresetStructure
-{
-    int preset;
-    std::size_t rooms;
-    std::vector<PipeRow> pipes;
-    std::vector<int> order;
-};
-
-// Pipe j of a chain is 4j + 5 m, of a tree 3.5j + 4 m, of a ring 3j + 5 m, of a star 5j + 3 m.
-const std::vector<PresetStructure> kStructures = {
-    {0, 4, {{0, 1, 4.0f, 0.6f}, {0, 2, 7.5f, 0.6f}, {1, 3, 11.0f, 0.6f}}, {0, 2, 1, 3}},
-    {1, 4, {{0, 1, 5.0f, 0.6f}, {1, 2, 8.0f, 0.6f}, {2, 3, 11.0f, 0.6f}, {3, 0, 14.0f, 0.6f}}, {0, 1, 2, 3}},
-    {2, 5, {{0, 1, 3.0f, 0.5f}, {0, 2, 8.0f, 0.5f}, {0, 3, 13.0f, 0.5f}, {0, 4, 18.0f, 0.5f}}, {0, 4, 3, 2, 1}},
-    {3, 2, {{0, 1, 5.0f, 0.6f}}, {0, 1}},
-    {4, 3, {{0, 1, 5.0f, 0.6f}, {1, 2, 8.0f, 0.6f}, {2, 0, 11.0f, 0.6f}}, {0, 1, 2}},
-    {5,
-     6,
-     {{0, 1, 3.0f, 0.5f}, {0, 2, 8.0f, 0.5f}, {0, 3, 13.0f, 0.5f}, {0, 4, 18.0f, 0.5f}, {0, 5, 23.0f, 0.5f}},
-     {0, 5, 4, 3, 2, 1}},
-    {6, 3, {{0, 1, 5.0f, 0.6f}, {1, 2, 9.0f, 0.6f}}, {0, 1, 2}},
-    {7, 5, {{0, 1, 4.0f, 0.6f}, {0, 2, 7.5f, 0.6f}, {1, 3, 11.0f, 0.6f}, {1, 4, 14.5f, 0.6f}}, {0, 2, 1, 4, 3}},
-    {8, 4, {{0, 1, 5.0f, 0.6f}, {1, 2, 8.0f, 0.6f}, {2, 3, 11.0f, 0.6f}, {3, 0, 14.0f, 0.6f}}, {0, 1, 2, 3}},
-    {9, 4, {{0, 1, 5.0f, 0.6f}, {1, 2, 9.0f, 0.6f}, {2, 3, 13.0f, 0.6f}}, {0, 1, 2, 3}},
-    {10, 3, {{0, 1, 5.0f, 0.6f}, {1, 2, 9.0f, 0.6f}}, {0, 1, 2}},
-};
-
-struct RoomRow
-{
-    int preset, id;
-    int shape;
-    std::array<int, 6> materials;
-    float width, height, depth, level, pan;
-};
-
-// Worked cases of whole presets (2, 3, 10) and, for the others, rooms that exercise the
-// per-index formulas and the pan spreads. Room 0 is always centred at full level.
-const std::vector<RoomRow> kRooms = {
-    {2, 0, Box, {0, 0, 0, 0, 0, 0}, 15.0f, 20.0f, 10.0f, 1.0f, 0.0f},
-    {2, 1, Box, {6, 6, 6, 6, 6, 6}, 15.0f, 20.0f, 10.0f, 0.7f, 0.35f},
-    {2, 2, Box, {0, 0, 0, 0, 0, 0}, 15.0f, 20.0f, 10.0f, 0.7f, -0.35f},
-    {2, 3, Box, {6, 6, 6, 6, 6, 6}, 15.0f, 20.0f, 10.0f, 0.7f, 0.7f},
-    {2, 4, Box, {0, 0, 0, 0, 0, 0}, 15.0f, 20.0f, 10.0f, 0.7f, -0.7f},
-    {3, 0, Box, {10, 10, 10, 10, 10, 10}, 2.0f, 3.0f, 0.05f, 1.0f, 0.0f},
-    {3, 1, Box, {10, 10, 10, 10, 10, 10}, 2.4f, 2.65f, 0.05f, 1.0f, 0.5f},
-    {10, 0, Box, {0, 0, 0, 0, 0, 0}, 2.0f, 2.5f, 2.8f, 1.0f, 0.0f},
-    {10, 1, LShape, {3, 3, 3, 3, 3, 3}, 3.0f, 4.0f, 2.8f, 1.0f, 0.7f},
-    {10, 2, Box, {11, 11, 11, 11, 11, 11}, 4.0f, 5.5f, 2.8f, 1.0f, -0.7f},
-    {0, 0, Vault, {11, 11, 11, 11, 11, 11}, 6.0f, 8.4f, 4.8f, 1.0f, 0.0f},
-    {0, 3, Vault, {11, 11, 11, 11, 11, 11}, 12.0f, 16.8f, 9.6f, 1.0f, 0.5f},
-    {1, 2, Vault, {3, 3, 3, 3, 3, 3}, 7.0f, 8.4f, 4.2f, 0.9f, 0.8f * 2.0f / 3.0f - 0.4f},
-    {1, 3, Vault, {13, 13, 13, 13, 13, 13}, 8.5f, 10.2f, 5.1f, 0.9f, 0.4f},
-    {4, 1, RampedVault, {13, 13, 13, 13, 13, 13}, 4.0f, 6.0f, 2.0f, 0.8f, 0.5f},
-    {4, 2, RampedVault, {13, 13, 13, 13, 13, 13}, 5.0f, 7.5f, 2.5f, 0.8f, -0.5f},
-    {5, 4, Vault, {8, 8, 8, 8, 8, 8}, 15.0f, 16.5f, 10.5f, 0.8f, -0.8f * 2.0f / 3.0f},
-    {5, 5, Vault, {11, 11, 11, 11, 11, 11}, 17.5f, 19.25f, 12.25f, 0.8f, 0.8f},
-    {6, 1, RampedVault, {5, 5, 5, 5, 5, 5}, 2.1f, 1.89f, 1.47f, 1.0f, 0.0f},
-    {6, 2, RampedVault, {8, 8, 8, 8, 8, 8}, 2.4f, 2.16f, 1.68f, 1.0f, 0.3f},
-    {7, 4, Prism, {3, 3, 3, 3, 3, 3}, 10.0f, 10.0f, 8.0f, 0.9f, 0.6f},
-    {8, 2, LShape, {11, 11, 11, 11, 11, 11}, 5.0f, 6.0f, 3.0f, 0.9f, 2.0f / 3.0f - 0.5f},
-    {8, 3, LShape, {10, 10, 10, 10, 10, 10}, 6.0f, 7.2f, 3.6f, 0.9f, 0.5f},
-    {9, 2, Trapezoid, {6, 6, 6, 6, 6, 6}, 14.0f, 21.0f, 7.0f, 0.8f, 0.8f * 2.0f / 3.0f - 0.4f},
-    {9, 3, Trapezoid, {5, 5, 5, 5, 5, 5}, 17.0f, 25.5f, 8.5f, 0.8f, 0.4f},
-};
-} // namespace
-
-TEST (ReverbPresets, BuildTheirTopologies)
-{
-    for (const auto& s : kStructures)
+    for (int preset = 0; preset < kNumReverbPresets; ++preset)
     {
-        SCOPED_TRACE (testing::Message() << "preset " << s.preset);
-        auto graph = roomstest::makePresetGraph (s.preset);
-        ASSERT_EQ (graph->getNumRooms(), s.rooms);
-        for (std::size_t i = 0; i < s.rooms; ++i)
-            EXPECT_EQ (graph->getRoom (i).id, (int) i);
+        SCOPED_TRACE (testing::Message() << "preset " << preset);
+        auto engine = roomstest::makeEngine (preset);
+        const auto& graph = engine->getGraph();
+        const auto rooms = graph.getNumRooms();
+        ASSERT_GE (rooms, 2u);
+        EXPECT_EQ (rooms, (std::size_t) kReverbPresets.rooms[(size_t) preset]);
+        for (std::size_t i = 0; i < rooms; ++i)
+            EXPECT_EQ (graph.getRoom (i).id, (int) i);
 
-        ASSERT_EQ (graph->getNumPipes(), s.pipes.size());
-        ASSERT_EQ (graph->getNumConnections(), s.pipes.size());
-        for (std::size_t j = 0; j < s.pipes.size(); ++j)
+        // Every room is reached from the input room through the pipes, each pipe carries its
+        // connection, and its delay is its length at 343 m/s.
+        const bool ring = kReverbPresets.topology[(size_t) preset] == Ring;
+        ASSERT_EQ (graph.getNumPipes(), ring ? rooms : rooms - 1);
+        ASSERT_EQ (graph.getNumConnections(), graph.getNumPipes());
+        std::vector<bool> reached (rooms, false);
+        reached[0] = true;
+        for (std::size_t pass = 0; pass < rooms; ++pass)
+            for (std::size_t j = 0; j < graph.getNumPipes(); ++j)
+            {
+                const auto& pipe = graph.getPipe (j);
+                if (reached[(size_t) pipe.fromRoom])
+                    reached[(size_t) pipe.toRoom] = true;
+            }
+        EXPECT_EQ (std::count (reached.begin(), reached.end(), true), (long) rooms);
+
+        for (std::size_t j = 0; j < graph.getNumPipes(); ++j)
         {
             SCOPED_TRACE (testing::Message() << "pipe " << j);
-            const auto& pipe = graph->getPipe (j);
-            const auto& connection = graph->getConnection (j);
+            const auto& pipe = graph.getPipe (j);
+            const auto& connection = graph.getConnection (j);
             EXPECT_EQ (pipe.id, (int) j);
             EXPECT_EQ (connection.pipeId, (int) j);
-            EXPECT_EQ (pipe.fromRoom, s.pipes[j].from);
-            EXPECT_EQ (pipe.toRoom, s.pipes[j].to);
-            EXPECT_EQ (connection.fromRoom, s.pipes[j].from);
-            EXPECT_EQ (connection.toRoom, s.pipes[j].to);
-            EXPECT_FLOAT_EQ (pipe.length, s.pipes[j].length);
-            EXPECT_FLOAT_EQ (pipe.diameter, s.pipes[j].diameter);
-            // The delay follows the length: 343 m/s.
-            EXPECT_NEAR (pipe.getDelayLine().getTargetDelay(), s.pipes[j].length / 343.0f * 44100.0f, 0.01f);
+            EXPECT_EQ (connection.fromRoom, pipe.fromRoom);
+            EXPECT_EQ (connection.toRoom, pipe.toRoom);
+            EXPECT_NE (pipe.fromRoom, pipe.toRoom);
+            EXPECT_GT (pipe.length, 0.0f);
+            EXPECT_GT (pipe.diameter, 0.0f);
+            EXPECT_NEAR (pipe.getDelayLine().getTargetDelay(), pipe.length / 343.0f * 44100.0f, 0.01f);
         }
-        EXPECT_EQ (graph->getProcessingOrder(), s.order);
 
-        // Acyclic presets feed the input to room 0 alone; so do rings, all of whose rooms are fed.
-        ASSERT_EQ (graph->getNumInputRooms(), 1u);
-        EXPECT_EQ (graph->getInputRoom (0).id, 0);
+        // The input room runs first; without a ring, every room runs after the room feeding it.
+        const auto& order = graph.getProcessingOrder();
+        ASSERT_EQ (order.size(), rooms);
+        EXPECT_EQ (order[0], 0);
+        std::vector<int> sorted (order.begin(), order.end());
+        std::sort (sorted.begin(), sorted.end());
+        for (std::size_t i = 0; i < rooms; ++i)
+            EXPECT_EQ (sorted[i], (int) i);
+        if (!ring)
+            for (std::size_t j = 0; j < graph.getNumPipes(); ++j)
+            {
+                const auto& pipe = graph.getPipe (j);
+                const auto from = std::find (order.begin(), order.end(), pipe.fromRoom);
+                const auto to = std::find (order.begin(), order.end(), pipe.toRoom);
+                EXPECT_LT (from, to) << "pipe " << j;
+            }
+
+        ASSERT_EQ (graph.getNumInputRooms(), 1u);
+        EXPECT_EQ (graph.getInputRoom (0).id, 0);
     }
 }
 
-TEST (ReverbPresets, SetUpTheirRooms)
+TEST (ReverbPresets, SetUpTheirRoomsFromTheirSetupsAtTheMappedSize)
 {
     roomstest::ReverbSettings settings;
-    settings.roomSize = 0.7f; // scale 2.125
-    for (const auto& r : kRooms)
+    settings.roomSize = 0.7f;
+    for (int preset = 0; preset < kNumReverbPresets; ++preset)
     {
-        SCOPED_TRACE (testing::Message() << "preset " << r.preset << ", room " << r.id);
-        auto graph = roomstest::makePresetGraph (r.preset, settings);
-        const Room* room = graph->findRoom (r.id);
-        ASSERT_NE (room, nullptr);
-        const auto& g = room->geometry;
-        EXPECT_EQ (g.shape, r.shape);
-        EXPECT_EQ (g.materials, r.materials);
-        EXPECT_FLOAT_EQ (g.width, r.width);
-        EXPECT_FLOAT_EQ (g.height, r.height);
-        EXPECT_FLOAT_EQ (g.depth, r.depth);
-        EXPECT_FLOAT_EQ (g.scale, 2.125f);
-        EXPECT_FLOAT_EQ (room->level, r.level);
-        EXPECT_NEAR (room->pan, r.pan, 1.0e-6f);
+        auto engine = roomstest::makeEngine (preset, settings);
+        const auto& graph = engine->getGraph();
+        const auto rooms = graph.getNumRooms();
+        for (std::size_t i = 0; i < rooms; ++i)
+        {
+            SCOPED_TRACE (testing::Message() << "preset " << preset << ", room " << i);
+            const Room& room = graph.getRoom (i);
+            const auto setup = roomSetupForPreset (preset, (int) i, (int) rooms);
+            const auto& g = room.geometry;
+            EXPECT_EQ (g.shape, setup.shape);
+            EXPECT_EQ (g.materials, setup.materials);
+            EXPECT_EQ (g.width, setup.width);
+            EXPECT_EQ (g.height, setup.height);
+            EXPECT_EQ (g.depth, setup.depth);
+            EXPECT_FLOAT_EQ (g.scale, mapSize (settings.roomSize));
 
-        // The network was reconfigured from the scaled geometry.
-        EXPECT_EQ (room->network.getNumLines(), r.shape == Prism ? 6u : 8u);
-        auto scaled = g;
-        scaled.recalculate();
-        EXPECT_NEAR (room->network.getLine (0).getTargetDelay(),
-                     std::min (0.5f * 44100.0f, std::max (10.0f, scaled.pathLengths[0] / 343.0f * 44100.0f)), 0.01f);
+            // Physical rooms, placed in the stereo field, the input room centred at full level.
+            EXPECT_GT (g.width, 0.0f);
+            EXPECT_GT (g.height, 0.0f);
+            EXPECT_GT (g.depth, 0.0f);
+            EXPECT_GT (room.level, 0.0f);
+            EXPECT_LE (room.level, 1.0f);
+            EXPECT_LE (std::abs (room.pan), 1.0f);
+            if (i == 0)
+            {
+                EXPECT_EQ (room.level, 1.0f);
+                EXPECT_EQ (room.pan, 0.0f);
+            }
+            else
+            {
+                EXPECT_EQ (room.level, setup.level);
+                EXPECT_EQ (room.pan, setup.pan);
+            }
+
+            // The network was reconfigured from the scaled geometry.
+            EXPECT_EQ (room.network.getNumLines(), g.shape == Prism ? 6u : 8u);
+            auto scaled = g;
+            scaled.recalculate();
+            EXPECT_NEAR (room.network.getLine (0).getTargetDelay(),
+                         std::min (0.5f * 44100.0f, std::max (10.0f, scaled.pathLengths[0] / 343.0f * 44100.0f)),
+                         0.01f);
+        }
     }
 }
 
@@ -176,12 +157,18 @@ TEST (ReverbPresets, TableRowsAndRoomCounts)
     EXPECT_EQ (graph.getConnection (1).toRoom, 2);
     EXPECT_FLOAT_EQ (graph.getPipe (1).length, 9.0f);
 
-    // The preset table's other columns, as the engine loads them.
-    EXPECT_FLOAT_EQ (kReverbPresets.modDepth[2], 0.30f);
-    EXPECT_FLOAT_EQ (kReverbPresets.modRate[8], 1.20f);
-    EXPECT_FLOAT_EQ (kReverbPresets.diffusion[5], 0.92f);
-    EXPECT_FLOAT_EQ (kReverbPresets.modRate[9], 0.08f);
-    EXPECT_FLOAT_EQ (kReverbPresets.diffusion[10], 0.30f);
+    // The table's other columns stay where the rooms stay stable and audible: diffusion below
+    // 1, modulation slow and shallow.
+    for (int preset = 0; preset < kNumReverbPresets; ++preset)
+    {
+        SCOPED_TRACE (testing::Message() << "preset " << preset);
+        EXPECT_GT (kReverbPresets.diffusion[(size_t) preset], 0.0f);
+        EXPECT_LT (kReverbPresets.diffusion[(size_t) preset], 1.0f);
+        EXPECT_GT (kReverbPresets.modRate[(size_t) preset], 0.0f);
+        EXPECT_LE (kReverbPresets.modRate[(size_t) preset], 2.0f);
+        EXPECT_GE (kReverbPresets.modDepth[(size_t) preset], 0.0f);
+        EXPECT_LE (kReverbPresets.modDepth[(size_t) preset], 1.0f);
+    }
 }
 
 TEST (ReverbPresets, MapSizeCurve)

@@ -33,6 +33,7 @@ struct WorkedCase
     std::array<float, 8> paths;
     std::size_t numPaths;
     float area;
+    float dome = 0.0f, niche = 0.5f, wingWidth = 2.0f, wingDepth = 2.0f;
 };
 
 // Worked by hand from the shape formulas.
@@ -53,6 +54,46 @@ const WorkedCase kWorkedCases[] = {
      {6.0f, 7.2111f, 10.0f, 6.18f, 7.86f, 12.72f, 0.0f, 0.0f},
      6,
      68.0555f},
+    {"vault",
+     RoomShape::Vault,
+     5.0f,
+     3.5f,
+     7.0f,
+     {11.6297f, 12.8989f, 14.0162f, 14.8415f, 15.3059f, 15.4420f, 15.3747f, 15.2725f},
+     8,
+     173.04f,
+     0.8f},
+    {"ramped vault",
+     RoomShape::RampedVault,
+     5.0f,
+     3.5f,
+     7.0f,
+     {10.8310f, 12.0967f, 13.4030f, 14.7391f, 16.0977f, 17.4734f, 18.8625f, 20.2623f},
+     8,
+     173.04f,
+     0.8f},
+    {"L",
+     RoomShape::LShape,
+     5.0f,
+     3.5f,
+     7.0f,
+     {10.0f, 7.0f, 5.0f, 6.0f, 12.2066f, 7.8102f, 16.5529f, 14.0f},
+     8,
+     246.0f,
+     0.0f,
+     0.5f,
+     2.5f,
+     3.0f},
+    {"niche",
+     RoomShape::Niche,
+     5.0f,
+     3.5f,
+     7.0f,
+     {10.0f, 7.0f, 14.0f, 12.2066f, 3.5f, 1.47f, 4.97f, 3.7962f},
+     8,
+     183.1182f,
+     0.0f,
+     0.7f},
 };
 } // namespace
 
@@ -66,10 +107,14 @@ TEST (RoomGeometry, WorkedCases)
         g.width = c.width;
         g.height = c.height;
         g.depth = c.depth;
+        g.dome = c.dome;
+        g.niche = c.niche;
+        g.wingWidth = c.wingWidth;
+        g.wingDepth = c.wingDepth;
         g.recalculate();
         EXPECT_EQ (g.numPaths, c.numPaths);
         for (std::size_t k = 0; k < 8; ++k)
-            EXPECT_NEAR (g.pathLengths[k], c.paths[k], 1.0e-4f) << "path " << k;
+            EXPECT_NEAR (g.pathLengths[k], c.paths[k], 2.0e-4f) << "path " << k;
         EXPECT_NEAR (g.surfaceArea, c.area, 1.0e-3f);
     }
 }

@@ -11,6 +11,7 @@ struct SoakCase
 {
     double sampleRate;
     unsigned seed;
+    double randomSeconds = 40.0; // shorter at the highest rates, to keep the run time modest
 };
 
 class Soak : public ::testing::TestWithParam<SoakCase>
@@ -19,7 +20,6 @@ class Soak : public ::testing::TestWithParam<SoakCase>
 
 constexpr int kPreparedBlock = 1024;
 constexpr int kMaxBlock = 4096;         // four times the prepared size
-constexpr double kRandomSeconds = 40.0;
 constexpr double kTailSeconds = 14.0;   // longest release (6 s) ends after 1.81 x 6 s
 constexpr double kSilence = 1.0e-6;     // -120 dBFS
 // Where the signal enters the finishing stage: random automation of every parameter
@@ -72,7 +72,7 @@ TEST_P (Soak, RandomMidiAndAutomationStayFiniteBoundedAndAllocationFree)
         ++blocksRendered;
     };
 
-    const auto randomSamples = (long) (kRandomSeconds * param.sampleRate);
+    const auto randomSamples = (long) (param.randomSeconds * param.sampleRate);
     for (long done = 0; done < randomSamples;)
     {
         const int n = chance (0.1) ? uniform (1, 8) : uniform (1, kMaxBlock);
@@ -149,5 +149,7 @@ TEST_P (Soak, RandomMidiAndAutomationStayFiniteBoundedAndAllocationFree)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, Soak,
-                          ::testing::Values (SoakCase { 44100.0, 11 }, SoakCase { 48000.0, 22 }, SoakCase { 96000.0, 33 }),
+                          ::testing::Values (SoakCase{8000.0, 44}, SoakCase{11025.0, 55}, SoakCase{22050.0, 66},
+                                             SoakCase{44100.0, 11}, SoakCase{48000.0, 22}, SoakCase{96000.0, 33},
+                                             SoakCase{192000.0, 77, 10.0}, SoakCase{384000.0, 88, 5.0}),
                           [] (const auto& info) { return "sr" + std::to_string ((int) info.param.sampleRate); });

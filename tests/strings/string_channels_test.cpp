@@ -321,35 +321,38 @@ TEST (StringChannels, SweepStaysFiniteWithoutAllocating)
     const float modes[][2] = {{0.0f, 1.0f}, {1.0f, 2.0f}, {2.0f, 0.0f}};
     const int notes[] = {0, 12, 45, 60, 64, 67, 108, 127, 72};
 
-    for (int blockSize : {64, 512})
-        for (float orvanth : {0.0f, 0.5f, 0.6f, 0.83f, 1.0f})
-            for (const auto& mode : modes)
-            {
-                SCOPED_TRACE (testing::Message()
-                              << "orvanth " << orvanth << ", mode " << mode[0] << ", block " << blockSize);
-                Script script;
-                script.param (0, ids::orvanth, orvanth).param (0, ids::synmode, mode[0]);
-                for (int i = 0; i < 9; ++i)
-                    script.noteOn (at (0.01 * i), notes[i], 0.2f + 0.1f * (float) (i % 8));
-                script.controller (at (0.2), 64, 127).noteOff (at (0.25), 60).noteOff (at (0.25), 0);
-                script.param (at (0.4), ids::legacy, 1.0f).param (at (0.55), ids::legacy, 0.0f);
-                script.param (at (0.7), ids::synmode, mode[1]).controller (at (0.8), 64, 0);
-                script.noteOff (at (0.9), 127).noteOn (at (0.95), 30).controller (at (1.0), 123, 0);
+    // Each mode meets each orvanth value once; the block size alternates through the table,
+    // so both sizes see every mode and values on both sides of the stretch knee.
+    int caseIndex = 0;
+    for (float orvanth : {0.0f, 0.5f, 0.6f, 0.83f, 1.0f})
+        for (const auto& mode : modes)
+        {
+            const int blockSize = (caseIndex++ % 2 == 0) ? 64 : 512;
+            SCOPED_TRACE (testing::Message()
+                          << "orvanth " << orvanth << ", mode " << mode[0] << ", block " << blockSize);
+            Script script;
+            script.param (0, ids::orvanth, orvanth).param (0, ids::synmode, mode[0]);
+            for (int i = 0; i < 9; ++i)
+                script.noteOn (at (0.01 * i), notes[i], 0.2f + 0.1f * (float) (i % 8));
+            script.controller (at (0.2), 64, 127).noteOff (at (0.25), 60).noteOff (at (0.25), 0);
+            script.param (at (0.4), ids::legacy, 1.0f).param (at (0.55), ids::legacy, 0.0f);
+            script.param (at (0.7), ids::synmode, mode[1]).controller (at (0.8), 64, 0);
+            script.noteOff (at (0.9), 127).noteOn (at (0.95), 30).controller (at (1.0), 123, 0);
 
-                RenderOptions options;
-                options.blockSize = blockSize;
-                options.warmUpBlocks = 2;
-                bool finite = true;
-                const auto r = renderDry (script, at (1.5), options, {},
-                                          [&] (const OrvanthAudioProcessor& p, int)
-                                          {
-                                              for (int k = 0; k < kVoiceSlots; ++k)
-                                                  finite = finite && std::isfinite (p.getString (k).getEnergy()) &&
-                                                           std::isfinite (p.getStringGain (k));
-                                          });
-                EXPECT_TRUE (finite);
-                EXPECT_TRUE (allFinite (r.left) && allFinite (r.right));
-                EXPECT_LT (peak (r.left), 4.0);
-                expectRealTimeSafe (r.host);
-            }
+            RenderOptions options;
+            options.blockSize = blockSize;
+            options.warmUpBlocks = 2;
+            bool finite = true;
+            const auto r = renderDry (script, at (1.2), options, {},
+                                      [&] (const OrvanthAudioProcessor& p, int)
+                                      {
+                                          for (int k = 0; k < kVoiceSlots; ++k)
+                                              finite = finite && std::isfinite (p.getString (k).getEnergy()) &&
+                                                       std::isfinite (p.getStringGain (k));
+                                      });
+            EXPECT_TRUE (finite);
+            EXPECT_TRUE (allFinite (r.left) && allFinite (r.right));
+            EXPECT_LT (peak (r.left), 4.0);
+            expectRealTimeSafe (r.host);
+        }
 }

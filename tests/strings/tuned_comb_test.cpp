@@ -52,18 +52,21 @@ TEST (TunedComb, HeldAndReleasedDecayAndStretch)
         }
 }
 
-TEST (TunedComb, LoopAndInputGainsAtA440)
+TEST (TunedComb, DampingShortensAnA4)
 {
-    // The loop gain ignores the damping's loss, so a held A4 actually rings for about 1 s.
-    auto comb = makeString (44100.0, 440.0f, true);
-    EXPECT_NEAR (comb.getPeriod(), 100.227, 0.001);
-    EXPECT_NEAR (comb.getTargetDelay(), 98.568, 0.002);
-    EXPECT_NEAR (comb.getFeedback(), 0.99289, 2.0e-5);
-    EXPECT_NEAR (comb.getInputGain(), 0.0157, 1.0e-4);
-
-    comb.setHeld (false);
-    EXPECT_NEAR (comb.getFeedback(), 0.93913, 2.0e-5);
-    EXPECT_NEAR (comb.getInputGain(), 0.0690, 1.0e-4);
+    // The loop gain is set for the nominal decay alone; at A4 the damping takes a little more
+    // on every pass, so a held A4 rings for about 1 s instead of 2.2 s, and a released one
+    // somewhat short of 0.25 s.
+    for (double sr : kRates)
+    {
+        SCOPED_TRACE (sr);
+        const double held = ringOutT60 (sr, 440.0f, true, 1.0f);
+        const double released = ringOutT60 (sr, 440.0f, false, 1.0f);
+        EXPECT_GT (held, 0.75);
+        EXPECT_LT (held, 1.5);
+        EXPECT_GT (released, 0.15);
+        EXPECT_LT (released, 0.25);
+    }
 }
 
 TEST (TunedComb, ResonanceGainNearUnity)

@@ -97,30 +97,32 @@ struct OneKnob
 };
 } // namespace
 
+// The panel against the embedded manifest's own values (stated once, in the manifest tests).
 TEST (FilmstripPanel, ReadsTheEmbeddedManifest)
 {
     Pictures pictures;
     FilmstripPanel panel;
     panel.loadManifest (embeddedManifest(), pictures.loader());
+    const auto root = juce::JSON::parse (embeddedManifest());
 
-    EXPECT_EQ (panel.designWidth, 2400);
-    EXPECT_EQ (panel.designHeight, 1000);
-    EXPECT_EQ (pictures.asked[0], "orvanth_v3_bg.png");
-    ASSERT_EQ (panel.controls.size(), 8u);
+    EXPECT_EQ (panel.designWidth, (int) root["width_px"]);
+    EXPECT_EQ (panel.designHeight, (int) root["height_px"]);
+    EXPECT_EQ (pictures.asked[0], root["background"].toString());
 
-    const auto& attack = *panel.controls[0];
-    EXPECT_EQ (attack.id, "attack");
-    EXPECT_EQ (attack.type, "knob");
-    EXPECT_EQ (attack.frames, 48);
-    EXPECT_EQ (attack.dest, Rect (255, 275, 210, 210));
-    EXPECT_EQ (attack.hit, Rect (275, 295, 170, 170));
-
-    const auto& big = *panel.controls[7];
-    EXPECT_EQ (big.id, "orvanth");
-    EXPECT_EQ (big.frames, 64);
-    EXPECT_EQ (big.dest, Rect (910, 200, 580, 580));
-    EXPECT_EQ (big.hit, Rect (930, 220, 540, 540));
-    EXPECT_TRUE (pictures.asked.contains ("orvanth_strip.png"));
+    const auto& controls = *root["controls"].getArray();
+    ASSERT_EQ (panel.controls.size(), (size_t) controls.size());
+    for (size_t i = 0; i < panel.controls.size(); ++i)
+    {
+        const auto& c = controls.getReference ((int) i);
+        const auto& control = *panel.controls[i];
+        SCOPED_TRACE (c["id"].toString());
+        EXPECT_EQ (control.id, c["id"].toString());
+        EXPECT_EQ (control.type, c["type"].toString());
+        EXPECT_EQ (control.frames, (int) c["frames"]);
+        EXPECT_EQ (control.dest, Rect (c["dest_x"], c["dest_y"], c["frame_width"], c["frame_height"]));
+        EXPECT_EQ (control.hit, Rect (c["hit_x"], c["hit_y"], c["hit_w"], c["hit_h"]));
+        EXPECT_TRUE (pictures.asked.contains (c["strip"].toString()));
+    }
 }
 
 TEST (FilmstripPanel, ManifestEntriesTakeTheirDefaults)

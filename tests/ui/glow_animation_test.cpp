@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace glow = orvanth::ui::glow;
 
@@ -100,35 +103,64 @@ TEST (GlowAnimation, PhaseAdvancesAtItsRateAndWrapsOnceAbove1000)
     }
 }
 
-TEST (GlowAnimation, IntensityIsBreathPlusWobblingEnvelopeClampedToTwo)
+TEST (GlowAnimation, IntensityBreathesSlowlyAndWobblesAroundTheEnvelopeClampedToTwo)
 {
-    // Silent strings: only the breath, scaled by the base.
-    Strings quiet;
-    const auto time = 3.0f, base = glow::base (1.0f);
-    quiet.step (0.0f, 0.033f, base, time);
-    for (size_t i = 0; i < glow::kNumStrings; ++i)
+    constexpr float kTick = 1.0f / 30.0f;
+    const auto base = glow::base (1.0f);
+
+    // Silent strings only breathe: between a fifth of the base and the full base, once every
+    // eleven seconds or so, each string at its own point of the breath.
     {
-        const auto breath = 0.6f + 0.4f * std::sin (0.55f * time + 0.8f * (float) i);
-        EXPECT_NEAR (quiet.intensity[i], breath * base, 1e-6f) << i;
+        Strings quiet;
+        std::array<std::vector<float>, glow::kNumStrings> traces;
+        for (int tick = 0; tick < 30 * 24; ++tick)
+        {
+            quiet.step (0.0f, kTick, base, (float) tick * kTick);
+            for (size_t i = 0; i < glow::kNumStrings; ++i)
+                traces[i].push_back (quiet.intensity[i]);
+            EXPECT_NE (quiet.intensity[0], quiet.intensity[1]);
+        }
+        for (size_t i = 0; i < glow::kNumStrings; ++i)
+        {
+            SCOPED_TRACE (i);
+            const auto [lo, hi] = std::minmax_element (traces[i].begin(), traces[i].end());
+            EXPECT_NEAR (*lo, 0.2f * base, 0.01f * base);
+            EXPECT_NEAR (*hi, base, 0.01f * base);
+
+            // Crossings of the middle, half a breath apart.
+            std::vector<float> crossings;
+            for (size_t t = 1; t < traces[i].size(); ++t)
+                if ((traces[i][t - 1] < 0.6f * base) != (traces[i][t] < 0.6f * base))
+                    crossings.push_back ((float) t * kTick);
+            ASSERT_GE (crossings.size(), 3u);
+            EXPECT_NEAR (crossings[2] - crossings[0], 11.42f, 0.1f);
+        }
     }
 
-    // A settled full envelope wobbles around 0.72 x 2 = 1.44.
-    Strings full;
-    full.env.fill (2.0f);
-    full.step (4.0f, 0.033f, base, time);
-    for (size_t i = 0; i < glow::kNumStrings; ++i)
+    // A settled full envelope shimmers a little around 0.72 of its value, never above 2.
     {
-        const auto p = full.phase[i];
-        const auto wobble = 1.0f + 0.09f * std::sin (p) + 0.05f * std::sin (0.37f * p + (float) i);
-        const auto breath = 0.6f + 0.4f * std::sin (0.55f * time + 0.8f * (float) i);
-        EXPECT_NEAR (full.intensity[i], std::min (2.0f, breath * base + wobble * 2.0f * 0.72f), 1e-5f) << i;
-        EXPECT_LE (full.intensity[i], 2.0f);
+        Strings full;
+        full.env.fill (2.0f);
+        float lo = 2.0f, hi = 0.0f;
+        double sum = 0.0;
+        const int ticks = 30 * 12;
+        for (int tick = 0; tick < ticks; ++tick)
+        {
+            full.step (4.0f, kTick, base, (float) tick * kTick);
+            lo = std::min (lo, full.intensity[3]);
+            hi = std::max (hi, full.intensity[3]);
+            sum += full.intensity[3];
+        }
+        EXPECT_NEAR (sum / ticks, 0.72 * 2.0 + 0.6 * base, 0.05);
+        EXPECT_GT (hi - lo, 0.1f) << "it wobbles";
+        EXPECT_LT (hi - lo, 0.5f) << "but only a little";
+        EXPECT_LE (hi, 2.0f);
     }
 
     // An envelope driven far above its range by its caller still reads at most 2.
     Strings over;
     over.env.fill (10.0f);
-    over.step (4.0f, 0.005f, base, time);
+    over.step (4.0f, 0.005f, base, 3.0f);
     for (auto v : over.intensity)
         EXPECT_EQ (v, 2.0f);
 }

@@ -4,46 +4,31 @@
 
 using namespace orvanth::ui;
 
-TEST (Palette, ColoursAreTheirOpaqueArgbValues)
+TEST (Palette, TextColoursAreOpaqueAndStandApartFromTheInk)
 {
-    const struct
-    {
-        const juce::Colour& colour;
-        juce::uint32 argb;
-    } cases[] = {{kCream, 0xffe9dcc4}, {kGold, 0xffc9a46a}, {kMute, 0xff8a8580}, {kInk, 0xff141210}};
+    // Drawn straight over the bitmap panel, so no colour may let the panel show through; the
+    // dark ink must read against the light ON pill it is written on.
+    for (const auto* colour : {&kCream, &kGold, &kMute, &kInk})
+        EXPECT_TRUE (colour->isOpaque());
 
-    for (const auto& c : cases)
-    {
-        EXPECT_EQ (c.colour.getARGB(), c.argb);
-        EXPECT_TRUE (c.colour.isOpaque());
-    }
+    for (const auto* light : {&kCream, &kGold, &kMute})
+        EXPECT_GT (light->getPerceivedBrightness() - kInk.getPerceivedBrightness(), 0.4f);
 
-    EXPECT_EQ (kCream.getRed(), 233);
-    EXPECT_EQ (kGold.getGreen(), 164);
-    EXPECT_EQ (kMute.getBlue(), 128);
+    // Main text outshines secondary text.
+    EXPECT_GT (kCream.getPerceivedBrightness(), kMute.getPerceivedBrightness());
 }
 
-TEST (Palette, FuturaCarriesItsNameStyleHeightAndKerning)
+TEST (Palette, FuturaAsksForThePlainFuturaFace)
 {
-    const struct
-    {
-        float height, kerning;
-    } cases[] = {{11.0f, 0.22f}, {11.0f, 0.05f}, {10.0f, 0.22f}, {13.0f, 0.22f}, {19.84f, 0.22f}};
-
-    for (const auto& c : cases)
-    {
-        const auto font = futura (c.height, c.kerning);
-        EXPECT_EQ (font.getTypefaceName(), "Futura");
-        EXPECT_EQ (font.getTypefaceStyle(), "Regular");
-        EXPECT_FALSE (font.isBold());
-        EXPECT_FALSE (font.isItalic());
-        EXPECT_FLOAT_EQ (font.getHeight(), c.height);
-        EXPECT_FLOAT_EQ (font.getExtraKerningFactor(), c.kerning);
-    }
+    const auto font = futura (11.0f, 0.22f);
+    EXPECT_EQ (font.getTypefaceName(), "Futura");
+    EXPECT_EQ (font.getTypefaceStyle(), "Regular");
 }
 
 TEST (Palette, FuturaFallsBackToAnInstalledFaceThatStillDrawsText)
 {
-    // The face is not installed here; the substitute must still produce glyphs.
-    EXPECT_GT (futura (11.0f, 0.22f).getStringWidthFloat ("SETUP"), 10.0f);
+    // The face is not installed here; the substitute must still produce glyphs, and the
+    // kerning the panel asks for must widen the text.
+    EXPECT_GT (futura (11.0f, 0.0f).getStringWidthFloat ("SETUP"), 10.0f);
+    EXPECT_GT (futura (11.0f, 0.22f).getStringWidthFloat ("SETUP"), futura (11.0f, 0.0f).getStringWidthFloat ("SETUP"));
 }

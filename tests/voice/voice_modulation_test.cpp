@@ -139,3 +139,24 @@ TEST (VoiceModulation, FormSettlesEvenWithVeryLongBlocks)
             EXPECT_NEAR (moved[k], steady[k], 3.0) << "block " << k;
     }
 }
+
+TEST (VoiceModulation, FormMovesByTheBlocksShareOfItsTimeConstant)
+{
+    // After a change of "Form" one block takes the timbre the block's share of the 50 ms
+    // time constant of the way, so ordinary blocks glide as the scene controls do (a block
+    // twice as long moves twice as far), and a block longer than that lands on the value.
+    const double sr = 44100.0;
+    for (int block : {64, 512, 1024, 2048, 8192})
+    {
+        SCOPED_TRACE (block);
+        VoiceRig rig (sr, block, 5);
+        rig.form = 0.0f;
+        rig.start (48);
+        rig.render (block);
+        rig.form = 1.0f;
+        rig.render (block);
+
+        const double share = std::min (1.0, block / (0.05 * sr));
+        EXPECT_NEAR (rig.voice.smoothedForm(), share, 0.002 * share);
+    }
+}

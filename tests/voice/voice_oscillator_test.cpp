@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace orvtest;
 
 namespace
@@ -189,5 +192,56 @@ TEST (VoiceOscillators, SixteenFootStopFadesInOverEightyMilliseconds)
             const double expected = 1.0 - std::exp (-(t + 0.5 * block / sr) / 0.08);
             EXPECT_NEAR (std::sqrt (octaveBelow (a, t) / octaveBelow (b, t)), expected, 0.05) << "at " << t << " s";
         }
+    }
+}
+
+TEST (VoiceOscillators, FlagsFlippingDuringARangeNeverPutItAnOctaveOff)
+{
+    // Legacy or eco flipping as fast as another thread can write it while a note sounds:
+    // each rendered range must take one reading of each flag, so its oscillators run at
+    // the rate they were tuned for and every range sounds at the note's pitch.
+    const double sr = 48000.0;
+    const int block = 2048;
+    const double f0 = noteHz (57); // 220 Hz
+
+    for (bool flipLegacy : {false, true})
+    {
+        SCOPED_TRACE (flipLegacy ? "legacy" : "eco");
+        // The same seeded note with both flags off: the level of the fundamental to expect.
+        VoiceRig steady (sr, block, 21), rig (sr, block, 21);
+        for (auto* r : {&steady, &rig})
+        {
+            r->attack = 0.005f;
+            r->start (57);
+            r->render (block);
+        }
+
+        auto& flag = flipLegacy ? rig.legacy : rig.eco;
+        std::atomic<bool> stop{false};
+        std::thread flipper (
+            [&]
+            {
+                while (!stop.load())
+                {
+                    flag.store (1.0f);
+                    flag.store (0.0f);
+                }
+            });
+
+        // An octave up leaves next to nothing at the fundamental; an octave down puts the
+        // strongest partial an octave below it.
+        int offPitch = 0;
+        for (int k = 0; k < 60; ++k)
+        {
+            const auto out = rig.render (block);
+            const double expected = goertzelAmplitude (steady.render (block), f0, sr);
+            const double fundamental = goertzelAmplitude (out, f0, sr);
+            if (fundamental < 0.5 * expected || goertzelAmplitude (out, 0.5 * f0, sr) > 0.3 * fundamental)
+                ++offPitch;
+        }
+        stop = true;
+        flipper.join();
+
+        EXPECT_EQ (offPitch, 0);
     }
 }

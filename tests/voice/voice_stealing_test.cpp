@@ -94,10 +94,11 @@ TEST (VoiceStealing, FadeLastsOneSampleAtVeryLowRates)
     EXPECT_EQ (rig.voice.fadeSamplesLeft(), 1);
 }
 
-TEST (VoiceStealing, PendingNoteReleasedDuringTheFadeDoesNotHang)
+TEST (VoiceStealing, PendingNoteReleasedDuringTheFadeIsDroppedWithoutASound)
 {
-    // Eight held notes, a ninth that steals a voice and is released within 1 ms,
-    // then everything released: every voice must end idle.
+    // Eight held notes, a ninth that steals a voice and is released within 1 ms, before
+    // the stolen note's fade ends: the old note fades out, the ninth never sounds and its
+    // voice is free at once; then everything released: every voice must end idle.
     const double sr = 48000.0;
     Script script;
     for (int k = 0; k < 8; ++k)
@@ -113,17 +114,35 @@ TEST (VoiceStealing, PendingNoteReleasedDuringTheFadeDoesNotHang)
     options.blockSize = 32;
     options.preparedBlockSize = 32;
 
-    bool stolenNoteSounded = false;
+    int stealer = -1;
+    double fadePeak = 0.0, peakAfterFade = 0.0;
+    bool activeAfterFade = false;
     options.afterBlock = [&] (int start)
     {
-        if (start >= 24000 && start < 36000)
-            for (int k = 0; k < 8; ++k)
-                if (processor.getVoice (k)->renderingNote() == 80)
-                    stolenNoteSounded = true;
+        if (start < 24000 || start >= 36000)
+            return;
+        for (int k = 0; k < 8 && stealer < 0; ++k)
+            if (processor.getVoice (k)->isFading())
+                stealer = k;
+        if (stealer < 0)
+            return;
+
+        const auto* voice = processor.getVoice (stealer);
+        const float blockPeak = voice->voiceBuffer.getMagnitude (0, 0, 32);
+        if (voice->isFading() || start < 24000 + 192)
+            fadePeak = std::max (fadePeak, (double) blockPeak);
+        else
+        {
+            peakAfterFade = std::max (peakAfterFade, (double) blockPeak);
+            activeAfterFade = activeAfterFade || voice->isVoiceActive();
+        }
     };
     render (processor, script, 36000 + (int) (1.0 * sr), options);
 
-    EXPECT_TRUE (stolenNoteSounded);
+    ASSERT_GE (stealer, 0);
+    EXPECT_GT (fadePeak, 1.0e-3);   // the stolen note fades out, audibly
+    EXPECT_EQ (peakAfterFade, 0.0); // the released pending note never sounds
+    EXPECT_FALSE (activeAfterFade); // and leaves its voice free
     for (int k = 0; k < 8; ++k)
         EXPECT_FALSE (processor.getVoice (k)->isVoiceActive()) << "voice " << k;
 }

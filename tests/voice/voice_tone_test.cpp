@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <limits>
+
 using namespace orvtest;
 
 namespace
@@ -128,31 +131,51 @@ TEST (VoiceTone, FormantRowsLiftTheFirstFormant)
         }
 }
 
-TEST (VoiceTone, ProfileLookupInterpolatesTheRows)
+TEST (VoiceTone, ProfileLookupInterpolatesTheRowsAndClamps)
 {
-    // "Form" 0.32 sits 0.24 of the way from row 2 to row 3.
-    const auto p = orvanth::lookupProfile (0.32f, false);
-    EXPECT_NEAR (p.pulseBlend, 0.24f, 1.0e-5f);
-    EXPECT_NEAR (p.pulseWidth, 0.5f, 1.0e-6f);
-    EXPECT_NEAR (p.detuneCents, 16.4f, 1.0e-4f);
-    EXPECT_NEAR (p.subLevel, 0.152f, 1.0e-5f);
-    EXPECT_NEAR (p.toneCutoff, 8280.0f, 0.01f);
-    EXPECT_NEAR (p.toneResonance, 0.338f, 1.0e-5f);
-    EXPECT_NEAR (p.drive, 0.114f, 1.0e-5f);
-    EXPECT_NEAR (p.formantAmount, 0.0f, 1.0e-6f);
-    EXPECT_NEAR (p.levelTrim, 0.74868f, 1.0e-5f);
+    auto fields = [] (const orvanth::TimbreProfile& p)
+    {
+        return std::array<float, orvanth::kProfileColumns>{p.pulseBlend, p.pulseWidth,    p.detuneCents,
+                                                           p.subLevel,   p.toneCutoff,    p.toneResonance,
+                                                           p.drive,      p.formantAmount, p.levelTrim};
+    };
+    constexpr int rows = orvanth::kNumProfiles;
 
-    const auto top = orvanth::lookupProfile (1.0f, false);
-    EXPECT_FLOAT_EQ (top.toneCutoff, 1300.0f);
-    EXPECT_FLOAT_EQ (top.levelTrim, 1.004f);
-    EXPECT_FLOAT_EQ (orvanth::lookupProfile (1.7f, false).toneCutoff, 1300.0f);
-    EXPECT_FLOAT_EQ (orvanth::lookupProfile (-0.3f, false).toneCutoff, 20000.0f);
+    for (bool legacy : {false, true})
+    {
+        SCOPED_TRACE (legacy ? "legacy" : "modern");
+        // Each row stands at r / 7 and the way between two rows is a straight line.
+        for (int r = 0; r + 1 < rows; ++r)
+            for (float fraction : {0.24f, 0.5f, 0.9f})
+            {
+                const auto lower = fields (orvanth::lookupProfile ((float) r / (float) (rows - 1), legacy));
+                const auto upper = fields (orvanth::lookupProfile ((float) (r + 1) / (float) (rows - 1), legacy));
+                const auto between =
+                    fields (orvanth::lookupProfile (((float) r + fraction) / (float) (rows - 1), legacy));
+                for (size_t c = 0; c < lower.size(); ++c)
+                    EXPECT_NEAR (between[c], lower[c] + fraction * (upper[c] - lower[c]),
+                                 1.0e-5f * std::max (1.0f, std::abs (upper[c])))
+                        << "row " << r << " + " << fraction << ", column " << c;
+            }
 
-    // Legacy mode swaps only the level trims.
-    const auto legacy = orvanth::lookupProfile (0.5f, true);
-    EXPECT_NEAR (legacy.levelTrim, 0.9395f, 1.0e-5f);
-    EXPECT_NEAR (orvanth::lookupProfile (0.5f, false).levelTrim, 0.788f, 1.0e-5f);
-    EXPECT_FLOAT_EQ (legacy.toneCutoff, orvanth::lookupProfile (0.5f, false).toneCutoff);
+        // "Form" beyond either end, or none at all, reads as the nearest end.
+        EXPECT_EQ (fields (orvanth::lookupProfile (1.7f, legacy)), fields (orvanth::lookupProfile (1.0f, legacy)));
+        EXPECT_EQ (fields (orvanth::lookupProfile (-0.3f, legacy)), fields (orvanth::lookupProfile (0.0f, legacy)));
+        EXPECT_EQ (fields (orvanth::lookupProfile (std::numeric_limits<float>::quiet_NaN(), legacy)),
+                   fields (orvanth::lookupProfile (0.0f, legacy)));
+    }
+
+    // Legacy mode swaps only the level trims, for its own ones.
+    for (int r = 0; r < rows; ++r)
+    {
+        const float form = (float) r / (float) (rows - 1);
+        auto modern = fields (orvanth::lookupProfile (form, false));
+        auto legacy = fields (orvanth::lookupProfile (form, true));
+        EXPECT_NEAR (legacy.back(), orvanth::kLegacyLevelTrims[r], 1.0e-6f) << r;
+        EXPECT_NEAR (modern.back(), orvanth::kProfiles[r][orvanth::kProfileColumns - 1], 1.0e-6f) << r;
+        modern.back() = legacy.back() = 0.0f;
+        EXPECT_EQ (modern, legacy) << r;
+    }
 }
 
 TEST (VoiceTone, DecimatorMatchesTheDesignedButterworth)

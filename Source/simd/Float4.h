@@ -23,8 +23,9 @@
 
 namespace orvanth
 {
-/** Four floats processed together: the voice's hot loops run their oscillators, drive
-    samples and filter lanes through this so each step handles four values at once.
+/** Four floats processed together: the voice's oscillators, drive samples and filter
+    lanes and the rooms' delay lines run through this so each step handles four values
+    at once. It depends on nothing of the processor's or the reverb library's.
     Every operation rounds exactly as the same scalar operation would, so a lane gives
     the bit pattern its scalar code would give. Masks are all-ones or all-zero lanes.
     SSE2 on x86 (the baseline of every 64-bit x86 target); plain arrays elsewhere. */
