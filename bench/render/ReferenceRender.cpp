@@ -6,6 +6,10 @@
 //                                of the reference's peak; exits 1 when any share exceeds --bound (1e-5)
 //   --set id=value               sets a parameter in every case (to isolate a stage's share)
 //
+// A change upstream of the finishing stage that is not bit-exact shows up at about 1e-4 of the peak
+// (2e-4 at 96 kHz) whatever its own size: a 1e-7 relative nudge of the signal entering that stage
+// does as much, since it re-draws the rounding of the stage's low-frequency equaliser sections.
+//
 // Variation is seeded, the octave stops stay off (their start phases come from a per-voice generator
 // seeded from the clock) and a requested room is built on this thread between blocks, so two runs of
 // one build give the same samples.

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <algorithm>
 #include <random>
 
 using namespace orvtest;
@@ -135,6 +136,101 @@ TEST (ModernEnsemble, MixZeroIsTheBaseDelayThroughAFlatAllPass)
             EXPECT_NEAR (magnitudeDb (irRight, f, sr), toDb (0.5), 0.05) << sr << " Hz rate, " << f << " Hz";
         }
     }
+}
+
+TEST (ModernEnsemble, WetShareLevelsOffAtAQuarterOfTheMix)
+{
+    // Above the crossover the chorus voices swing too far to keep a tone's phase, so what
+    // stays coherent with the tone is the unmodulated part: all of it at mix 0, falling to
+    // 35 % once the blend reaches its ceiling at a quarter of the mix, and no lower after.
+    const double sr = 48000.0;
+    const int n = (int) (20.0 * sr);
+    const double f = 6000.0;
+    const Stereo tone{sine (n, f, sr), sine (n, f, sr)};
+
+    auto coherent = [&] (float mix)
+    {
+        orvanth::EnsembleChorusV3 ensemble;
+        ensemble.prepare (sr);
+        ensemble.mix = mix;
+        const auto out = run (ensemble, tone);
+        return goertzelAmplitude (slice (out.left, (size_t) (4.0 * sr), (size_t) (16.0 * sr)), f, sr);
+    };
+    const double dry = coherent (0.0f);
+    EXPECT_NEAR (coherent (0.1f) / dry, 1.0 - 0.4 * 0.65, 0.08);
+    for (float mix : {0.25f, 0.5f, 1.0f})
+        EXPECT_NEAR (coherent (mix) / dry, 1.0 - 0.65, 0.08) << mix;
+}
+
+TEST (ModernEnsemble, ChorusDelaySweepsAroundSevenMillisecondsAtItsTwoRates)
+{
+    // Clicks every 50 ms on the left: what the full mix adds to the unmixed output holds
+    // each click as the first chorus voice heard it (the strongest pulse, at 0.65 x 0.82).
+    // Its delay swings 7 ms +- 4.2 ms (slow 4 ms plus fast 0.2 ms at mix 1), slowly at
+    // 0.62 Hz with a 5.9 Hz flutter on top.
+    const double sr = 48000.0;
+    const int spacing = 2400;
+    const int clicks = 400;
+    const int n = spacing * clicks;
+    Stereo in{Signal ((size_t) n, 0.0f), Signal ((size_t) n, 0.0f)};
+    for (int c = 0; c < clicks; ++c)
+        in.left[(size_t) (c * spacing)] = 1.0f;
+
+    auto render = [&] (float mix)
+    {
+        orvanth::EnsembleChorusV3 ensemble;
+        ensemble.prepare (sr);
+        ensemble.mix = mix;
+        return run (ensemble, in).left;
+    };
+    const auto full = render (1.0f);
+    const auto none = render (0.0f);
+
+    std::vector<double> delayMs;
+    double last = 7.0;
+    for (int c = 0; c < clicks; ++c)
+    {
+        double best = 0.0;
+        int at = -1;
+        for (int i = c * spacing + 1; i + 1 < (c + 1) * spacing; ++i)
+        {
+            const double pair = (full[(size_t) i] - none[(size_t) i]) + (full[(size_t) i + 1] - none[(size_t) i + 1]);
+            if (pair > best)
+            {
+                best = pair;
+                at = i - c * spacing;
+            }
+        }
+        // Only the first voice's pulse is this strong; where two pulses meet, keep the last.
+        if (best > 0.45 && best < 0.75)
+            last = at * 1000.0 / sr;
+        delayMs.push_back (last);
+    }
+
+    const auto [lo, hi] = std::minmax_element (delayMs.begin(), delayMs.end());
+    EXPECT_NEAR (*lo, 7.0 - 4.2, 0.3);
+    EXPECT_NEAR (*hi, 7.0 + 4.2, 0.3);
+
+    // The rates, from the spectrum of the delay seen 20 times a second.
+    auto strongest = [&] (double from, double to)
+    {
+        const double clickRate = sr / spacing;
+        double bestRate = 0.0, bestLevel = 0.0;
+        for (double r = from; r <= to; r += 0.005)
+        {
+            std::complex<double> sum;
+            for (size_t k = 0; k < delayMs.size(); ++k)
+                sum += delayMs[k] * std::polar (1.0, -2.0 * kPi * r * (double) k / clickRate);
+            if (std::abs (sum) > bestLevel)
+            {
+                bestLevel = std::abs (sum);
+                bestRate = r;
+            }
+        }
+        return bestRate;
+    };
+    EXPECT_NEAR (strongest (0.2, 2.0), 0.62, 0.03);
+    EXPECT_NEAR (strongest (3.0, 9.5), 5.9, 0.05);
 }
 
 TEST (ModernEnsemble, ConstantInGivesTheSameConstantOutAtAnyMix)

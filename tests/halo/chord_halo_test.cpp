@@ -90,6 +90,29 @@ TEST (ChordHalo, HeldA4RingsAt440_880And1320Hz)
     }
 }
 
+TEST (ChordHalo, OctaveStringsAreExcitedMostAndFundamentalsLeast)
+{
+    // Each of A4's strings driven at its own pitch by the same tone: the string comes up to
+    // a level in the ratio 0.5 : 1 : 0.8 by harmonic (-6 dB and -1.9 dB against the octave),
+    // as every held string answers a tone at its pitch at about the level it gets.
+    const double sr = kRate;
+    std::array<double, 4> levelDb{};
+    for (int h = 1; h <= 3; ++h)
+    {
+        HaloRig rig (sr);
+        Signal tone (samples (4.0));
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] = (float) (0.01 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * h * (double) i / sr));
+        rig.run ({69}, tone, tone.size());
+
+        for (int i = 0; i < ChordHalo::kNumStrings; ++i)
+            if (rig.halo.getString (i).note == 69 && rig.halo.getString (i).harmonic == h)
+                levelDb[(size_t) h] = 20.0 * std::log10 (rig.halo.getString (i).comb.getEnergy());
+    }
+    EXPECT_NEAR (levelDb[1] - levelDb[2], -6.02, 1.5);
+    EXPECT_NEAR (levelDb[3] - levelDb[2], -1.94, 1.0);
+}
+
 TEST (ChordHalo, EightLowNotesFillAllStringsAndTurnTheHaloDown)
 {
     HaloRig rig;

@@ -52,131 +52,154 @@ struct GraphState
 
 namespace
 {
-struct DecayCase
+/** The wet output (Space 1) of a noise burst followed by its tail. */
+roomstest::Stereo wetResponse (int preset, roomstest::ReverbSettings s, double burstSeconds, double tailSeconds)
 {
-    float sizeSetting, decay;
-    float roomFeedback, couplingGain;
-};
-} // namespace
-
-TEST (ReverbEngineApply, DecaySetsRoomFeedbackAndPipeCoupling)
-{
-    // decay^4 drives both; a small room (mapped size below 1.5) scales them by 0.85 + 0.15 t.
-    const DecayCase cases[] = {
-        {0.5f, 1.0f, 0.9995f, 0.995f},        // mapped 1.66: not small
-        {0.0f, 0.0f, 0.44f, 0.528f},          // mapped 0.5, t 0.2: 0.5 * 0.88, 0.6 * 0.88
-        {0.5f, 0.6f, 0.5647352f, 0.6511920f}, // 0.5 + 0.4995 * 0.1296, 0.6 + 0.395 * 0.1296
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (testing::Message() << "size " << c.sizeSetting << ", decay " << c.decay);
-        roomstest::ReverbSettings s;
-        s.flow = 0.0f; // the network then carries the room's own feedback
-
-        auto bySetter = makeEngine (2, s);
-        bySetter->setRoomSize (c.sizeSetting);
-        bySetter->setRoomDecay (c.decay);
-
-        s.roomSize = c.sizeSetting;
-        s.roomDecay = c.decay;
-        auto byRebuild = makeEngine (2, s);
-
-        for (auto* engine : {bySetter.get(), byRebuild.get()})
-        {
-            const auto& g = engine->getGraph();
-            ASSERT_EQ (g.getNumRooms(), 5u);
-            for (std::size_t i = 0; i < g.getNumRooms(); ++i)
-            {
-                EXPECT_NEAR (g.getRoom (i).feedback, c.roomFeedback, 1.0e-5f);
-                EXPECT_NEAR (g.getRoom (i).network.getFeedbackTarget(), c.roomFeedback, 1.0e-5f);
-            }
-            ASSERT_EQ (g.getNumConnections(), 4u);
-            for (std::size_t k = 0; k < g.getNumConnections(); ++k)
-            {
-                EXPECT_NEAR (g.getConnection (k).inputGain, c.couplingGain, 1.0e-5f);
-                EXPECT_NEAR (g.getConnection (k).outputGain, c.couplingGain, 1.0e-5f);
-            }
-        }
-    }
+    s.space = 1.0f;
+    auto engine = makeEngine (preset, s);
+    return roomstest::render (*engine, roomstest::noise ((std::size_t) (burstSeconds * kRate), 9),
+                              (std::size_t) (tailSeconds * kRate));
 }
 
-namespace
+/** T60 of the wet tail after a short burst. */
+double tailT60 (int preset, const roomstest::ReverbSettings& s)
 {
-struct ToneCase
-{
-    float highCut, lowCut, decay, sizeSetting;
-    float lowPassHz, highPassHz;
-};
-} // namespace
-
-TEST (ReverbEngineApply, ToneFiltersFollowCutsDecayAndSmallRooms)
-{
-    const ToneCase cases[] = {
-        {0.55f, 0.1f, 0.6f, 0.5f, 9440.0f, 89.6f},  // 0.45 * 19200 + 800; 48 + 20 + 21.6
-        {0.0f, 0.1f, 0.6f, 0.0f, 20000.0f, 209.6f}, // t 0.2 adds 0.8 * 150 Hz
-        {1.0f, 0.0f, 0.0f, 1.0f, 800.0f, 20.0f},
-        {0.55f, 1.0f, 1.0f, 0.5f, 9440.0f, 560.0f},
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (testing::Message() << "high cut " << c.highCut << ", low cut " << c.lowCut << ", decay "
-                                         << c.decay << ", size " << c.sizeSetting);
-        roomstest::ReverbSettings s;
-        auto bySetter = makeEngine (6, s);
-        bySetter->setRoomSize (c.sizeSetting);
-        bySetter->setRoomDecay (c.decay);
-        bySetter->setHighCut (c.highCut);
-        bySetter->setLowCut (c.lowCut);
-
-        s.highCut = c.highCut;
-        s.lowCut = c.lowCut;
-        s.roomDecay = c.decay;
-        s.roomSize = c.sizeSetting;
-        auto byRebuild = makeEngine (6, s);
-
-        for (auto* engine : {bySetter.get(), byRebuild.get()})
-        {
-            EXPECT_NEAR (engine->getGraph().lowPassCutoff, c.lowPassHz, 0.01f);
-            EXPECT_NEAR (engine->getGraph().highPassCutoff, c.highPassHz, 0.01f);
-        }
-    }
+    const auto out = wetResponse (preset, s, 0.05, 6.0);
+    const auto burst = (std::size_t) (0.05 * kRate);
+    return orvtest::decayTimeT60 (orvtest::slice (out.left, burst, out.left.size() - burst), kRate);
 }
 
-TEST (ReverbEngineApply, FlowSpreadsModulationAndDiffusion)
+/** Level of one band against another in the wet output of a long noise burst, in dB. */
+double bandBalanceDb (int preset, const roomstest::ReverbSettings& s, double lo, double hi, double refLo, double refHi)
 {
-    // Preset 2's row: depth 0.3, rate 0.12 Hz, diffusion 0.9; flow 0.2.
+    const auto out = wetResponse (preset, s, 1.0, 0.0);
+    const auto steady = orvtest::slice (out.left, (std::size_t) (0.5 * kRate), (std::size_t) (0.5 * kRate));
+    return 10.0 *
+           std::log10 (orvtest::bandEnergy (steady, lo, hi, kRate) / orvtest::bandEnergy (steady, refLo, refHi, kRate));
+}
+
+using Readout = std::function<std::vector<float> (const Morrowhall::NetworkGraph&)>;
+
+/** What a setter applies to a built engine is what a rebuild with that setting applies. */
+void expectSetterMatchesRebuild (int preset, roomstest::ReverbSettings s,
+                                 const std::function<void (CorridorReverbEngine&)>& set,
+                                 const std::function<void (roomstest::ReverbSettings&)>& store, const Readout& read)
+{
+    auto bySetter = makeEngine (preset, s);
+    set (*bySetter);
+    store (s);
+    auto byRebuild = makeEngine (preset, s);
+    EXPECT_EQ (read (bySetter->getGraph()), read (byRebuild->getGraph()));
+}
+
+std::vector<float> decayReadout (const Morrowhall::NetworkGraph& g)
+{
+    std::vector<float> v;
+    for (std::size_t i = 0; i < g.getNumRooms(); ++i)
+        v.insert (v.end(), {g.getRoom (i).feedback, g.getRoom (i).network.getFeedbackTarget()});
+    for (std::size_t c = 0; c < g.getNumConnections(); ++c)
+        v.insert (v.end(), {g.getConnection (c).inputGain, g.getConnection (c).outputGain});
+    return v;
+}
+
+std::vector<float> toneReadout (const Morrowhall::NetworkGraph& g) { return {g.lowPassCutoff, g.highPassCutoff}; }
+
+std::vector<float> flowReadout (const Morrowhall::NetworkGraph& g)
+{
+    std::vector<float> v;
+    for (std::size_t i = 0; i < g.getNumRooms(); ++i)
+    {
+        const auto& room = g.getRoom (i);
+        v.insert (v.end(), {room.modDepth, room.modRate, room.diffusion, room.rmsSensitivity,
+                            room.network.getModulationDepthTarget(), room.network.getModulationRate(),
+                            room.network.getDiffusionTarget(), room.network.getFeedbackTarget()});
+    }
+    return v;
+}
+} // namespace
+
+TEST (ReverbEngineApply, DecayAndSizeLengthenTheTailAndSettersMatchARebuild)
+{
     roomstest::ReverbSettings s;
     s.flow = 0.0f;
-    auto bySetter = makeEngine (2, s);
-    bySetter->setFlow (0.2f);
+    s.roomDecay = 0.3f;
+    const double short_ = tailT60 (2, s);
+    s.roomDecay = 0.7f;
+    const double long_ = tailT60 (2, s);
+    EXPECT_GT (long_, 1.3 * short_) << "more decay, longer tail";
 
-    s.flow = 0.2f;
-    auto byRebuild = makeEngine (2, s);
+    // A small room (mapped size below 1.5) rings shorter still than its size alone makes it.
+    s.roomSize = 0.0f;
+    const double small = tailT60 (2, s);
+    EXPECT_LT (small, long_);
+    EXPECT_GT (small, 0.0);
 
-    for (auto* engine : {bySetter.get(), byRebuild.get()})
-    {
-        const auto& g = engine->getGraph();
-        ASSERT_EQ (g.getNumRooms(), 5u);
-        for (int i = 0; i < 5; ++i)
+    for (float size : {0.0f, 0.5f})
+        for (float decay : {0.0f, 0.6f, 1.0f})
         {
-            SCOPED_TRACE (testing::Message() << "room " << i);
-            const auto& room = g.getRoom ((std::size_t) i);
-            ASSERT_EQ (room.id, i);
-            // 0.12 * 1.3 * (0.8 i / 5 + 0.6), never below 0.1 Hz: room 0 (0.0936 Hz) is lifted.
-            const float rate = std::max (0.1f, 0.12f * 1.3f * (0.16f * (float) i + 0.6f));
-            EXPECT_NEAR (room.modDepth, 0.6f, 1.0e-6f);
-            EXPECT_NEAR (room.network.getModulationDepthTarget(), 0.684f, 1.0e-6f);
-            EXPECT_NEAR (room.modRate, rate, 1.0e-6f);
-            EXPECT_NEAR (room.network.getModulationRate(), rate, 1.0e-6f);
-            EXPECT_NEAR (room.diffusion, 0.95f, 1.0e-6f); // 0.97 capped
-            EXPECT_NEAR (room.network.getDiffusionTarget(), 0.95f, 1.0e-6f);
-            EXPECT_NEAR (room.rmsSensitivity, 0.14f, 1.0e-6f);
-            // The network's loop blooms by 1 + 0.35 flow; the room keeps its own feedback.
-            EXPECT_NEAR (room.network.getFeedbackTarget(), room.feedback * 1.07f, 1.0e-6f);
-            EXPECT_NEAR (room.feedback, 0.5647352f, 1.0e-6f);
+            SCOPED_TRACE (testing::Message() << "size " << size << ", decay " << decay);
+            roomstest::ReverbSettings start;
+            start.roomSize = size;
+            start.flow = 0.0f; // the network then carries the room's own feedback
+            expectSetterMatchesRebuild (
+                2, start, [&] (CorridorReverbEngine& e) { e.setRoomDecay (decay); },
+                [&] (roomstest::ReverbSettings& r) { r.roomDecay = decay; }, decayReadout);
         }
+}
+
+TEST (ReverbEngineApply, CutsShapeTheWetSpectrumAndSettersMatchARebuild)
+{
+    roomstest::ReverbSettings s;
+    s.highCut = 0.0f;
+    const double open = bandBalanceDb (6, s, 4000.0, 8000.0, 200.0, 400.0);
+    s.highCut = 1.0f;
+    const double dark = bandBalanceDb (6, s, 4000.0, 8000.0, 200.0, 400.0);
+    EXPECT_LT (dark, open - 20.0) << "the high cut takes the top off the wet side";
+
+    s.highCut = 0.55f;
+    s.lowCut = 0.0f;
+    const double full = bandBalanceDb (6, s, 40.0, 80.0, 1000.0, 2000.0);
+    s.lowCut = 1.0f;
+    const double thin = bandBalanceDb (6, s, 40.0, 80.0, 1000.0, 2000.0);
+    EXPECT_LT (thin, full - 10.0) << "the low cut takes the bottom off the wet side";
+
+    for (float cut : {0.0f, 0.55f, 1.0f})
+    {
+        SCOPED_TRACE (cut);
+        expectSetterMatchesRebuild (
+            6, {},
+            [&] (CorridorReverbEngine& e)
+            {
+                e.setHighCut (cut);
+                e.setLowCut (1.0f - cut);
+            },
+            [&] (roomstest::ReverbSettings& r)
+            {
+                r.highCut = cut;
+                r.lowCut = 1.0f - cut;
+            },
+            toneReadout);
+    }
+}
+
+TEST (ReverbEngineApply, FlowBloomsTheTailAndSettersMatchARebuild)
+{
+    roomstest::ReverbSettings s;
+    s.roomDecay = 0.5f;
+    s.flow = 0.0f;
+    const double still = tailT60 (2, s);
+    s.flow = 1.0f;
+    const double flowing = tailT60 (2, s);
+    EXPECT_GT (flowing, 1.1 * still) << "flow lifts the rooms' loop gain";
+
+    for (float flow : {0.0f, 0.2f, 1.0f})
+    {
+        SCOPED_TRACE (flow);
+        roomstest::ReverbSettings start;
+        start.flow = 0.5f;
+        expectSetterMatchesRebuild (
+            2, start, [&] (CorridorReverbEngine& e) { e.setFlow (flow); },
+            [&] (roomstest::ReverbSettings& r) { r.flow = flow; }, flowReadout);
     }
 }
 

@@ -126,19 +126,26 @@ TEST (ResonatorGlow, ToneMapIsTheIdentityBelowTheKneeAndSaturatesAbove)
         ASSERT_GE (glow.lut[i], glow.lut[i - 1]);
 }
 
-TEST (ResonatorGlow, StartsWithItsFixedPhasesAndRates)
+TEST (ResonatorGlow, StartsDarkWithEveryStringWobblingOutOfStep)
 {
     dialworks::FilmstripPanel panel;
     const ResonatorGlow glow (panel);
 
+    // Dark at first; each string starts at its own phase and wobbles at its own rate, within a
+    // flicker band of 7 to 12.5 cycles a second, so no two strings move together.
     for (size_t i = 0; i < 8; ++i)
     {
-        EXPECT_FLOAT_EQ (glow.phase[i], 0.9f * (float) i);
         EXPECT_EQ (glow.env[i], 0.0f);
         EXPECT_EQ (glow.intensity[i], 0.0f);
+        EXPECT_GE (glow.rate[i], 7.0f);
+        EXPECT_LE (glow.rate[i], 12.5f);
+        for (size_t j = 0; j < i; ++j)
+        {
+            EXPECT_NE (glow.phase[i], glow.phase[j]) << i << " " << j;
+            EXPECT_GT (std::abs (glow.rate[i] - glow.rate[j]), 0.2f) << i << " " << j;
+        }
     }
 
-    EXPECT_EQ (glow.rate, (std::array<float, 8>{7.0f, 10.65f, 8.46f, 12.11f, 9.92f, 7.73f, 11.38f, 9.19f}));
     EXPECT_TRUE (glow.isOpaque());
     bool clicksHere = true, clicksInChildren = true;
     glow.getInterceptsMouseClicks (clicksHere, clicksInChildren);

@@ -108,6 +108,42 @@ TEST (VoiceEnvelope, LegacyNotesUseTheLinearAdsr)
     EXPECT_EQ (peak (slice (tail, (size_t) (0.31 * 48000), 4800)), 0.0);
 }
 
+TEST (VoiceEnvelope, LegacyNotesDecayToEightyFivePercentInTwoTenthsOfASecond)
+{
+    // Two legacy notes with the same seed and oscillators: one held, one let go just after
+    // its 1 ms attack with the longest release, a straight line from 1 down to 0 over 6 s.
+    // Their ratio, times that line, is the held note's envelope: down from 1 in a straight
+    // line for 0.2 s, then held at 0.85.
+    const double sr = 48000.0;
+    const int attackEnd = 60; // samples, past the attack (1 ms, varied by up to 12 %)
+    VoiceRig held (sr, attackEnd, 17), released (sr, attackEnd, 17);
+    for (auto* rig : {&held, &released})
+    {
+        rig->legacy = 1.0f;
+        rig->attack = 0.001f;
+        rig->release = 6.0f;
+        rig->start (69, 0.8f);
+        rig->render (attackEnd);
+    }
+    released.voice.stopNote (0.0f, true);
+
+    const auto a = held.render ((int) (0.8 * sr));
+    const auto b = released.render ((int) (0.8 * sr));
+    auto envelopeAt = [&] (double seconds)
+    {
+        const auto at = (size_t) (seconds * sr) - (size_t) attackEnd;
+        const auto window = (size_t) (0.002 * sr);
+        const double line = 1.0 - (seconds - attackEnd / sr) / 6.0;
+        return rms (slice (a, at, window)) / rms (slice (b, at, window)) * line;
+    };
+
+    EXPECT_NEAR (envelopeAt (0.051), 1.0 - 0.15 * 0.25, 0.006);
+    EXPECT_NEAR (envelopeAt (0.101), 1.0 - 0.15 * 0.5, 0.006);
+    EXPECT_NEAR (envelopeAt (0.151), 1.0 - 0.15 * 0.75, 0.006);
+    for (double t : {0.21, 0.3, 0.5, 0.75})
+        EXPECT_NEAR (envelopeAt (t), 0.85, 0.004) << t;
+}
+
 TEST (VoiceEnvelope, VelocitySetsTheLevel)
 {
     // Same seed, so the per-note variation is identical: the ratio is the velocity curve's.

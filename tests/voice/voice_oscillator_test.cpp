@@ -245,3 +245,62 @@ TEST (VoiceOscillators, FlagsFlippingDuringARangeNeverPutItAnOctaveOff)
         EXPECT_EQ (offPitch, 0);
     }
 }
+
+TEST (VoiceOscillators, PreparingAgainAtANewRateKeepsSoundingNotesInTune)
+{
+    // A host that re-prepares at another rate while a note sounds (as when the device
+    // changes): the note carries on, at its pitch for the new rate, and no faster or
+    // slower in its envelope.
+    for (auto [from, to] : {std::pair{48000.0, 96000.0}, std::pair{96000.0, 44100.0}})
+    {
+        SCOPED_TRACE (testing::Message() << from << " -> " << to);
+        VoiceRig rig (from, 512, 13);
+        rig.release = 0.5f;
+        rig.start (69);
+        const auto before = rig.render ((int) (0.5 * from));
+        const double levelBefore = rms (slice (before, before.size() - (std::size_t) (0.05 * from), (std::size_t) (0.05 * from)));
+
+        rig.voice.prepare (to, 512);
+        const auto after = rig.render ((int) (0.5 * to));
+        ASSERT_FALSE (rig.voice.modernEnvelope().isIdle());
+        EXPECT_NEAR (cents (peakFrequency (after, to, 400.0, 480.0), 440.0), 0.0, 15.0);
+        const double levelAfter = rms (slice (after, (std::size_t) (0.1 * to), (std::size_t) (0.05 * to)));
+        EXPECT_NEAR (20.0 * std::log10 (levelAfter / levelBefore), 0.0, 1.5);
+
+        // The release still takes its time in seconds at the new rate.
+        rig.voice.stopNote (0.0f, true);
+        const auto tail = rig.render ((int) (0.2 * to));
+        EXPECT_GT (rms (slice (tail, (std::size_t) (0.05 * to), (std::size_t) (0.02 * to))), 0.1 * levelAfter);
+    }
+}
+
+TEST (VoiceOscillators, DefaultFormBlendsKeepTheSawAtItsPowerBehindTheLevelTrim)
+{
+    // At the default "Form" the saw shares the waveform with a square pulse, which has no
+    // even partials: the even partials are the saw alone. The blend keeps the saw near full
+    // weight (1.025, the pulse adding power instead of taking it) and the timbre's level
+    // trim (0.749 against the pure saw row's 0.831) sets the level, so the even partials sit
+    // 0.7 dB under those of the pure saw row next to it. A plain cross-fade would put them
+    // 3.3 dB under, and no trim 0.2 dB over.
+    const double sr = 48000.0;
+    const double f = noteHz (45);
+    auto evenDb = [&] (float form)
+    {
+        VoiceRig rig (sr, 256, 31);
+        rig.form = form;
+        rig.attack = 0.005f;
+        rig.start (45);
+        const auto out = rig.render ((int) (0.9 * sr));
+        const auto steady = slice (out, (size_t) (0.3 * sr), (size_t) (0.6 * sr));
+        double sum = 0.0;
+        for (int k : {2, 4, 6})
+            sum += powerDb (bandEnergy (steady, 0.97 * k * f, 1.03 * k * f, sr));
+        return sum / 3.0;
+    };
+    EXPECT_NEAR (evenDb (0.32f) - evenDb (2.0f / 7.0f), -0.69, 0.45);
+
+    // Between the rows the pulse comes in gradually: at the pure pulse row there are no even
+    // partials left, half way there they are still within a few dB of the saw's.
+    EXPECT_LT (evenDb (3.0f / 7.0f) - evenDb (2.0f / 7.0f), -60.0);
+    EXPECT_GT (evenDb (2.5f / 7.0f) - evenDb (2.0f / 7.0f), -6.0);
+}
