@@ -5,6 +5,8 @@
 #include "ui/ManifestGeometry.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #ifndef ORVANTH_MAKER_URL
 #error "ORVANTH_MAKER_URL comes from the build (CMake cache variable of the same name)"
@@ -63,6 +65,11 @@ void OrvanthAudioProcessorEditor::Chip::paintButton (juce::Graphics& g, bool sho
         g.setColour (shouldDrawAsDown ? juce::Colour (0x2e000000) : juce::Colour (0x0dffffff));
         g.fillRoundedRectangle (padRect, 0.12f * padRect.getHeight());
     }
+}
+
+bool OrvanthAudioProcessorEditor::Chip::hitTest (int x, int y)
+{
+    return hitArea.contains ((float) x, (float) y) && juce::Button::hitTest (x, y);
 }
 
 //==============================================================================
@@ -243,6 +250,13 @@ void OrvanthAudioProcessorEditor::toggleSettingsCard()
 {
     settingsCard.setVisible (!settingsCard.isVisible());
     setupChip.setToggleState (settingsCard.isVisible(), juce::dontSendNotification);
+    refreshLegacyBadge();
+}
+
+// The open card would cover half the badge; its own "1.0 SOUND" row shows the same setting.
+void OrvanthAudioProcessorEditor::refreshLegacyBadge()
+{
+    legacyBadge.setVisible (rawParameter ("legacy") > 0.5f && !settingsCard.isVisible());
 }
 
 //==============================================================================
@@ -281,7 +295,7 @@ void OrvanthAudioProcessorEditor::tick (double now)
     refreshSettingsCard();
     presetDisplay.refreshName();
 
-    legacyBadge.setVisible (rawParameter ("legacy") > 0.5f);
+    refreshLegacyBadge();
     setupChip.setToggleState (settingsCard.isVisible(), juce::dontSendNotification);
 
     // Eco mode animates the glow at half the rate.
@@ -334,8 +348,7 @@ void OrvanthAudioProcessorEditor::stepGlow (double now)
     anim::step (levels, anim::stepSeconds (now, lastGlowTickSeconds), anim::base (rawParameter (kGlowId)), (float) now,
                 glow.rate, glow.env, glow.phase, glow.intensity);
 
-    glow.dirty = true;
-    glow.repaint();
+    glow.update();
     lastGlowTickSeconds = now;
 }
 
@@ -415,6 +428,7 @@ void OrvanthAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
             return;
 
     settingsCard.setVisible (false);
+    refreshLegacyBadge();
 }
 
 void OrvanthAudioProcessorEditor::placeChip (Chip& chip, const juce::String& name)
@@ -438,9 +452,65 @@ void OrvanthAudioProcessorEditor::placeChip (Chip& chip, const juce::String& nam
     chip.setBounds (bounds);
 
     const auto origin = bounds.getPosition().toFloat();
+    chip.hitArea = chip.getLocalBounds().toFloat();
     chip.imageRect = grown - origin;
     chip.padRect =
         juce::Rectangle<float> (pad.getX() * sx, pad.getY() * sy, pad.getWidth() * sx, pad.getHeight() * sy) - origin;
+}
+
+// Each chip's area reaches 12 design pixels beyond its pad, further than half the gap between
+// neighbouring pads in a row: where two areas meet, the point halfway between the pads divides them.
+void OrvanthAudioProcessorEditor::clipChipHitAreas()
+{
+    std::vector<Chip*> chips{&stop16Chip, &stop4Chip, &setupChip};
+    for (auto& chip : modeChips)
+        chips.push_back (&chip);
+    for (auto& chip : roomChips)
+        chips.push_back (&chip);
+
+    const auto inPanel = [] (const Chip& chip, juce::Rectangle<float> r) { return r + chip.getPosition().toFloat(); };
+
+    for (size_t a = 0; a < chips.size(); ++a)
+    {
+        for (size_t b = a + 1; b < chips.size(); ++b)
+        {
+            auto* first = chips[a];
+            auto* second = chips[b];
+
+            if (!inPanel (*first, first->hitArea).intersects (inPanel (*second, second->hitArea)))
+                continue;
+
+            auto padA = inPanel (*first, first->padRect);
+            auto padB = inPanel (*second, second->padRect);
+
+            if (padA.getX() > padB.getX())
+            {
+                std::swap (first, second);
+                std::swap (padA, padB);
+            }
+
+            if (padA.getRight() <= padB.getX())
+            {
+                const auto middle = 0.5f * (padA.getRight() + padB.getX());
+                first->hitArea.setRight (juce::jmin (first->hitArea.getRight(), middle - (float) first->getX()));
+                second->hitArea.setLeft (juce::jmax (second->hitArea.getX(), middle - (float) second->getX()));
+                continue;
+            }
+
+            if (padA.getY() > padB.getY())
+            {
+                std::swap (first, second);
+                std::swap (padA, padB);
+            }
+
+            if (padA.getBottom() <= padB.getY())
+            {
+                const auto middle = 0.5f * (padA.getBottom() + padB.getY());
+                first->hitArea.setBottom (juce::jmin (first->hitArea.getBottom(), middle - (float) first->getY()));
+                second->hitArea.setTop (juce::jmax (second->hitArea.getY(), middle - (float) second->getY()));
+            }
+        }
+    }
 }
 
 void OrvanthAudioProcessorEditor::resized()
@@ -482,6 +552,8 @@ void OrvanthAudioProcessorEditor::resized()
 
     for (int k = 0; k < kNumRooms; ++k)
         placeChip (roomChips[(size_t) k], kRoomChipNames[k]);
+
+    clipChipHitAreas();
 
     const auto dx = scaleFor (w, panelMm[0]);
     const auto dy = scaleFor (h, panelMm[1]);

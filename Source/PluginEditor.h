@@ -38,10 +38,13 @@ public:
         ~Chip() override;
 
         void paintButton (juce::Graphics&, bool shouldDrawAsHighlighted, bool shouldDrawAsDown) override;
+        // Only points inside hitArea belong to the chip, so grown areas of neighbours never overlap.
+        bool hitTest (int x, int y) override;
 
         juce::Image offImage, onImage;
         juce::Rectangle<float> imageRect; // chip-relative: the pad grown by 12 design pixels
         juce::Rectangle<float> padRect;   // chip-relative: the exact pad
+        juce::Rectangle<float> hitArea;   // chip-relative: the whole chip, cut halfway to any neighbour's pad
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Chip)
@@ -86,6 +89,7 @@ private:
     void timerCallback() override;
     void drawPresetOverlay (juce::Graphics&, float alpha) const;
     void refreshSettingsCard();
+    void refreshLegacyBadge();
     void stepGlow (double now);
     float rawParameter (const char* id) const;
 
@@ -95,6 +99,7 @@ private:
     void selectModeChip (int index) { setChoice ("synmode", index); }
     void selectRoomChip (int index) { setChoice ("room", index); }
     void placeChip (Chip&, const juce::String& name);
+    void clipChipHitAreas();
     void readGeometry (const juce::var& root);
     void bindKnobs();
 

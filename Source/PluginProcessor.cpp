@@ -214,6 +214,7 @@ void OrvanthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         return;
     }
 
+    finishingInputPeak = 0.0f;
     if (total <= preparedBlockSize)
     {
         processChunk (buffer, midi, total);
@@ -452,6 +453,8 @@ void OrvanthAudioProcessor::applyOutputGain (const BlockModes& modes, int numSam
 
 void OrvanthAudioProcessor::runFinishing (int numSamples)
 {
+    for (int ch = 0; ch < 2; ++ch)
+        finishingInputPeak = std::max (finishingInputPeak, outBuffer.getMagnitude (ch, 0, numSamples));
     finishing.process (outBuffer.getWritePointer (0), outBuffer.getWritePointer (1), numSamples);
 }
 

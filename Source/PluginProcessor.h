@@ -74,6 +74,9 @@ public:
     float getPeakFollower (int k) const noexcept { return peakFollowers[(size_t) k]; }
     /** The bus through which the voices hear each other; for diagnostics and tests. */
     const orvanth::SympathyBus& getSympathyBus() const noexcept { return sympathyBus; }
+    /** The largest magnitude that entered the finishing stage during the last processBlock;
+        the stage's clip hides any growth before it. For diagnostics and tests. */
+    float getFinishingInputPeak() const noexcept { return finishingInputPeak; }
 
     /** The chord halo, and the "Couple" mode's level rotation (phase in cycles, the
         gains of the voice slots), as the last block left them; for diagnostics and tests. */
@@ -187,6 +190,7 @@ private:
     float muteValue = 0.0f;  // smoothed "No Verb", 0..1
     float muteWeight = 0.0f; // per sample
     float outputGain = 1.0f; // reached at the end of the last block
+    float finishingInputPeak = 0.0f;
     float sendState = 0.0f, sendWeight = 0.0f;
 
     juce::AudioBuffer<float> voiceMixBuffer;

@@ -68,6 +68,8 @@ void runFinishingBenchmarks();
 void runHaloBenchmarks();
 void runStringsBenchmarks();
 void runGlowBenchmarks();
+/** The editor's timer ticks and repaints, idle and with a chord held. */
+void runEditorBenchmarks();
 void runVoiceBenchmarks();
 /** The whole processor with each of the four room choices built and the reverb running. */
 void runReverbRoomBenchmarks();

@@ -5,7 +5,7 @@
 #include <cstring>
 
 // Usage: orvanth_bench [group...]; with no argument every group runs. Groups: processor,
-// ensemble, effects, finishing, rooms, strings, halo, glow, voice, presets, reverb.
+// ensemble, effects, finishing, rooms, strings, halo, glow, editor, voice, presets, reverb.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
@@ -36,6 +36,8 @@ int main (int argc, char** argv)
         orvbench::runHaloBenchmarks();
     if (wanted ("glow"))
         orvbench::runGlowBenchmarks();
+    if (wanted ("editor"))
+        orvbench::runEditorBenchmarks();
     if (wanted ("voice"))
         orvbench::runVoiceBenchmarks();
     if (wanted ("presets"))

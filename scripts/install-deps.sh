@@ -12,9 +12,11 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     clang-14 libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
-    # Only the artwork generator (scripts/make-artwork.sh) reads this font; builds use the
-    # committed pictures and need no font at all.
+    # The artwork generator (scripts/make-artwork.sh) draws the panel's lettering with this face,
+    # and the panel's live text uses it where "Futura" is not installed.
     fonts-beteckna
+    # scripts/screenshot.sh: find the standalone's window and grab it.
+    x11-utils imagemagick
 )
 
 missing=()

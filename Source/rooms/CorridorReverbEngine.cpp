@@ -19,6 +19,10 @@ constexpr float kMinRoomFeedback = 0.1f;
 constexpr float kMaxRoomFeedback = 1.5f;
 constexpr float kMinNetworkFeedback = 0.3f;
 constexpr float kMaxNetworkFeedback = 0.99999f;
+// A room whose loop gain is g passes on about 1 / (1 - g^2) times the power it is fed, so a
+// room further down the pipes would ring louder than its source and the tail would grow after
+// the input stops. Each pipe's two gains together stay within this share of 1 - g^2.
+constexpr float kCouplingBound = 0.7f;
 
 // Rooms scaled below this ring shorter and lose their lows; t runs 0..1 over scales 0.25..1.5.
 constexpr float kSmallRoomScale = 1.5f;
@@ -270,12 +274,25 @@ void CorridorReverbEngine::applyRoomDecay() noexcept
         }
     }
 
-    const float coupling = limit01 (cg);
+    couplingGain = limit01 (cg);
+    applyCoupling();
+}
+
+float CorridorReverbEngine::networkFeedback (float roomFeedback) const noexcept
+{
+    return limit (roomFeedback * (1.0f + kFlowFeedbackGain * stored (flow)), kMinNetworkFeedback, kMaxNetworkFeedback);
+}
+
+void CorridorReverbEngine::applyCoupling() noexcept
+{
     for (std::size_t c = 0; c < graph.getNumConnections(); ++c)
     {
         auto& connection = graph.getConnection (c);
-        connection.inputGain = coupling;
-        connection.outputGain = coupling;
+        const auto* source = graph.findRoom (connection.fromRoom);
+        const float g = source != nullptr ? networkFeedback (source->feedback) : kMaxNetworkFeedback;
+        const float bound = std::sqrt (kCouplingBound * (1.0f - g * g));
+        connection.inputGain = std::min (couplingGain, bound);
+        connection.outputGain = std::min (couplingGain, bound);
     }
 }
 
@@ -323,9 +340,9 @@ void CorridorReverbEngine::applyFlow() noexcept
         network.setDiffusion (room->diffusion);
 
         // The room keeps its own feedback; only the network's loop gain blooms with the flow.
-        network.setFeedback (
-            limit (room->feedback * (1.0f + kFlowFeedbackGain * a), kMinNetworkFeedback, kMaxNetworkFeedback));
+        network.setFeedback (networkFeedback (room->feedback));
     }
+    applyCoupling();
 }
 
 void CorridorReverbEngine::applyPreDelay() noexcept

@@ -117,6 +117,9 @@ private:
     void applyToneFilters() noexcept;
     void applyBrightness() noexcept;
     void applyFlow() noexcept;
+    void applyCoupling() noexcept;
+    /** A room's loop gain with the flow's bloom, as its network runs it. */
+    float networkFeedback (float roomFeedback) const noexcept;
     void applyPreDelay() noexcept;
     void applyWidth() noexcept;
 
@@ -137,6 +140,7 @@ private:
     float presetModDepth = 0.2f;
     float presetModRate = 0.3f; // Hz
     float presetDiffusion = 0.5f;
+    float couplingGain = 0.6f;                      // the decay's pipe coupling, before the bound of applyCoupling
     std::atomic<int> currentPreset{kDefaultPreset}; // built, or being built
     int topology = Star;
     int roomCount = 5;

@@ -115,15 +115,15 @@ void PresetDisplay::paint (juce::Graphics& g)
     const auto a1 = juce::jmin (w, kArrowBoxFactor * h);
     const auto a2 = juce::jmin (w - a1, kArrowBoxFactor * h);
 
-    g.setFont (futura (kArrowFontFactor * h, kKerning));
+    const auto left = juce::String::fromUTF8 ("\xe2\x80\xb9");
+    const auto right = juce::String::fromUTF8 ("\xe2\x80\xba");
+    g.setFont (futura (kArrowFontFactor * h, kKerning, left + right));
 
     g.setColour (hoverZone == leftArrow ? kGold : kGold.withAlpha (kArrowAlpha));
-    g.drawText (juce::String::fromUTF8 ("\xe2\x80\xb9"), juce::Rectangle<float> (0.0f, 0.0f, a1, h),
-                juce::Justification::centred, true);
+    g.drawText (left, juce::Rectangle<float> (0.0f, 0.0f, a1, h), juce::Justification::centred, true);
 
     g.setColour (hoverZone == rightArrow ? kGold : kGold.withAlpha (kArrowAlpha));
-    g.drawText (juce::String::fromUTF8 ("\xe2\x80\xba"), juce::Rectangle<float> (w - a2, 0.0f, a2, h),
-                juce::Justification::centred, true);
+    g.drawText (right, juce::Rectangle<float> (w - a2, 0.0f, a2, h), juce::Justification::centred, true);
 
     g.setColour (hoverZone == nameZone ? kCream : kCream.withAlpha (kNameAlpha));
     g.setFont (futura (kNameFontFactor * h, kKerning));

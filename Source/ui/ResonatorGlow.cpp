@@ -1,5 +1,7 @@
 #include "ResonatorGlow.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <cmath>
 
 namespace orvanth::ui
@@ -222,6 +224,28 @@ void ResonatorGlow::rebuildLayers (int w, int h)
             }
         }
 
+        // Zero values add nothing to a sum, so composing may skip them.
+        layer.from.assign ((size_t) h, 0);
+        layer.to.assign ((size_t) h, 0);
+        for (int j = 0; j < h; ++j)
+        {
+            const auto* row = layer.rgb.data() + (size_t) j * (size_t) w * 3;
+            int first = w, last = -1;
+            for (int i = 0; i < w; ++i)
+            {
+                if (row[3 * i] != 0.0f || row[3 * i + 1] != 0.0f || row[3 * i + 2] != 0.0f)
+                {
+                    first = juce::jmin (first, i);
+                    last = i;
+                }
+            }
+            if (last >= first)
+            {
+                layer.from[(size_t) j] = first;
+                layer.to[(size_t) j] = last + 1;
+            }
+        }
+
         layers.push_back (std::move (layer));
     }
 
@@ -276,11 +300,32 @@ void ResonatorGlow::rebuildBase (const dialworks::FilmstripPanel::ControlState& 
     lastFrame = framePosition;
 }
 
-void ResonatorGlow::compose()
+void ResonatorGlow::update()
+{
+    dirty = true;
+    const auto knob = panel->getControlState (resonatorId);
+
+    if (cachedW <= 0 || cachedH <= 0 || !baseImage.isValid() || knob.strip == nullptr ||
+        std::abs (knob.framePosition - lastFrame) > 0.01f)
+    {
+        repaint();
+        return;
+    }
+
+    const auto changed = compose();
+
+    // Glow pixels to component pixels, a pixel wider all round for the resampling at other scales.
+    const auto toComponent =
+        juce::AffineTransform::scale ((float) getWidth() / (float) cachedW, (float) getHeight() / (float) cachedH);
+    for (const auto& r : changed)
+        repaint (r.toFloat().transformedBy (toComponent).getSmallestIntegerContainer().expanded (1));
+}
+
+juce::RectangleList<int> ResonatorGlow::compose()
 {
     dirty = false;
 
-    std::array<const float*, kMaxActiveLayers> activeRgb{};
+    std::array<const Layer*, kMaxActiveLayers> active{};
     std::array<float, kMaxActiveLayers> weight{};
     int numActive = 0;
 
@@ -290,38 +335,78 @@ void ResonatorGlow::compose()
 
         if (numActive < kMaxActiveLayers && level > kActiveIntensity)
         {
-            activeRgb[(size_t) numActive] = layer.rgb.data();
+            active[(size_t) numActive] = &layer;
             weight[(size_t) numActive] = level;
             ++numActive;
         }
     }
 
+    constexpr int kBandRows = 8; // changed rows are reported in bands of this many
     const auto w = (size_t) cachedW;
     const auto maxIndex = (int) lut.size() - 1;
+    rowSums.resize (w * 3);
+    juce::RectangleList<int> changed;
+    int bandLeft = cachedW, bandRight = 0;
     juce::Image::BitmapData out (output, juce::Image::BitmapData::readWrite);
 
     for (int j = 0; j < cachedH; ++j)
     {
+        // A row without lit pixels has an empty span (rowMin W, rowMax 0).
+        const auto from = (size_t) rowMin[(size_t) j] * 3;
+        const auto to = juce::jmax (from, (size_t) rowMax[(size_t) j] * 3);
+        const auto rowStart = (size_t) j * w * 3;
+
+        // Layer by layer over the row, each sum built in the same order as pixel by pixel (a
+        // multiply, then an add: the vector operations round exactly as the scalar ones). A
+        // layer's zero values would add exactly 0 and are skipped.
+        juce::FloatVectorOperations::clear (rowSums.data() + from, (int) (to - from));
+        for (int a = 0; a < numActive; ++a)
+        {
+            const auto& layer = *active[(size_t) a];
+            const auto start = juce::jmax (from, (size_t) layer.from[(size_t) j] * 3);
+            const auto end = juce::jmin (to, (size_t) layer.to[(size_t) j] * 3);
+            if (start < end)
+                juce::FloatVectorOperations::addWithMultiply (rowSums.data() + start,
+                                                              layer.rgb.data() + rowStart + start, weight[(size_t) a],
+                                                              (int) (end - start));
+        }
+
+        auto* line = out.getLinePointer (j);
+
         for (int i = rowMin[(size_t) j]; i < rowMax[(size_t) j]; ++i)
         {
-            const auto index = ((size_t) j * w + (size_t) i) * 3;
-            uint8_t mapped[3];
-
-            for (size_t c = 0; c < 3; ++c)
+            const auto index = (size_t) i * 3;
+            const auto map = [&] (size_t k) -> uint8_t
             {
-                float sum = 0.0f;
-
-                for (int a = 0; a < numActive; ++a)
-                    sum += weight[(size_t) a] * activeRgb[(size_t) a][index + c];
-
                 // Capped before the conversion so no weight can overflow the integer.
-                const auto t = (int) juce::jmin (sum * 255.0f, (float) maxIndex);
-                mapped[c] = lut[(size_t) juce::jmin (baseRGB[index + c] + t, maxIndex)];
+                const auto t = (int) juce::jmin (rowSums[k] * 255.0f, (float) maxIndex);
+                return lut[(size_t) juce::jmin (baseRGB[rowStart + k] + t, maxIndex)];
+            };
+            const uint8_t mapped[3] = {map (index), map (index + 1), map (index + 2)};
+
+            auto* px = reinterpret_cast<juce::PixelRGB*> (line + (size_t) i * (size_t) out.pixelStride);
+
+            if (px->getRed() != mapped[0] || px->getGreen() != mapped[1] || px->getBlue() != mapped[2])
+            {
+                px->setARGB (255, mapped[0], mapped[1], mapped[2]);
+                bandLeft = juce::jmin (bandLeft, i);
+                bandRight = juce::jmax (bandRight, i + 1);
+            }
+        }
+
+        if ((j + 1) % kBandRows == 0 || j + 1 == cachedH)
+        {
+            if (bandLeft < bandRight)
+            {
+                const auto top = j - j % kBandRows;
+                changed.addWithoutMerging ({bandLeft, top, bandRight - bandLeft, j + 1 - top});
             }
 
-            reinterpret_cast<juce::PixelRGB*> (out.getPixelPointer (i, j))
-                ->setARGB (255, mapped[0], mapped[1], mapped[2]);
+            bandLeft = cachedW;
+            bandRight = 0;
         }
     }
+
+    return changed;
 }
 } // namespace orvanth::ui

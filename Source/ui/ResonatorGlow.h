@@ -3,6 +3,7 @@
 #include "FilmstripPanel.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace orvanth::ui
 // that string's intensity and passes each channel through a soft-saturating tone map.
 //
 // The editor places it, writes knobRect and zeroes cachedW / cachedH on every layout; its timer
-// advances env, intensity and phase, sets dirty and repaints. Message thread only.
+// advances env, intensity and phase and calls update. Message thread only.
 class ResonatorGlow : public juce::Component
 {
 public:
@@ -30,7 +31,8 @@ public:
     struct Layer
     {
         int string = 0;
-        std::vector<float> rgb; // W x H x 3, row by row, each 0 to 1
+        std::vector<float> rgb;    // W x H x 3, row by row, each 0 to 1
+        std::vector<int> from, to; // per row: every value outside columns [from, to) is exactly 0
     };
 
     struct IntRect
@@ -47,6 +49,11 @@ public:
                      const dialworks::FilmstripPanel::ImageLoader& loadImage);
 
     void paint (juce::Graphics&) override;
+
+    // After the timer advanced the strings: composes at once and repaints only what changed on
+    // screen. Before the first paint has built the caches, or when the knob has turned, the
+    // whole glow is repainted and composed there instead.
+    void update();
 
     const std::vector<Src>& getSources() const noexcept { return srcs; }
     const std::vector<Layer>& getLayers() const noexcept { return layers; }
@@ -83,7 +90,9 @@ private:
     Mapping mappingFor (int pixelsW, int pixelsH) const;
     void rebuildLayers (int pixelsW, int pixelsH);
     void rebuildBase (const dialworks::FilmstripPanel::ControlState& knob, float framePosition);
-    void compose();
+    // Writes the lit picture into output; returns the glow pixels whose value changed, as bands
+    // of rows.
+    juce::RectangleList<int> compose();
 
     dialworks::FilmstripPanel* panel;
     juce::String resonatorId;
@@ -93,7 +102,8 @@ private:
     IntRect layerRect;               // design pixels
     std::vector<uint8_t> baseRGB;    // W x H x 3, the unlit picture
     juce::Image baseImage;
-    juce::Image output; // RGB, written in place by compose
+    juce::Image output;         // RGB, written in place by compose
+    std::vector<float> rowSums; // one row of weighted layer sums, three per pixel
     float lastFrame = -1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ResonatorGlow)

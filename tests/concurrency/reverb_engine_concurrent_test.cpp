@@ -133,6 +133,7 @@ TEST (ConcurrentReverb, RoomChoicesRebuildWhileTheProcessorPlays)
 
     std::atomic<bool> stop{false};
     OutputCheck check;
+    float largestIntoFinishing = 0.0f; // the finishing stage's clip would hide a runaway
 
     std::thread audio (
         [&]
@@ -147,6 +148,7 @@ TEST (ConcurrentReverb, RoomChoicesRebuildWhileTheProcessorPlays)
                 if (b % 40 == 30)
                     midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (b / 40) % 24), 0);
                 processor.processBlock (buffer, midi);
+                largestIntoFinishing = std::max (largestIntoFinishing, processor.getFinishingInputPeak());
                 for (int n = 0; n < 256; ++n)
                     check.take (buffer.getSample (0, n), buffer.getSample (1, n));
             }
@@ -171,5 +173,5 @@ TEST (ConcurrentReverb, RoomChoicesRebuildWhileTheProcessorPlays)
     reverb.handleUpdateNowIfNeeded();
 
     EXPECT_TRUE (check.finite);
-    EXPECT_LT (check.peak, 4.0f);
+    EXPECT_LT (largestIntoFinishing, kFinishingInputBound);
 }

@@ -395,11 +395,16 @@ TEST (Ensembles, UnpreparedWritesNothing)
 
 TEST (Ensembles, FiniteAndAllocationFreeAtExtremesAt96k)
 {
+    // Noise with spikes of 1e4, then a settled constant, which each ensemble must return at
+    // its known gain: the legacy one at full mix 1.48875 (its taps all add), the modern one 1.
     const double sr = 96000.0;
-    const int n = 96000;
-    auto loud = noise (n, 21, 4.0f);
-    for (int i = 0; i < n; i += 997)
-        loud.left[(size_t) i] = (i / 997) % 2 == 0 ? 1.0e4f : -1.0e4f;
+    const int loudLength = 96000, n = loudLength + 48000;
+    constexpr float kConstant = 0.25f, kLegacyGain = 1.48875f;
+    auto input = noise (n, 21, 4.0f);
+    for (int i = 0; i < loudLength; i += 997)
+        input.left[(size_t) i] = (i / 997) % 2 == 0 ? 1.0e4f : -1.0e4f;
+    std::fill (input.left.begin() + loudLength, input.left.end(), kConstant);
+    std::fill (input.right.begin() + loudLength, input.right.end(), kConstant);
 
     orvanth::LegacyEnsemble legacy;
     legacy.prepare (sr);
@@ -413,12 +418,19 @@ TEST (Ensembles, FiniteAndAllocationFreeAtExtremesAt96k)
     for (int start = 0; start < n; start += 4096)
     {
         const int len = std::min (4096, n - start);
-        legacy.process (loud.left.data() + start, loud.right.data() + start, a.left.data() + start,
+        legacy.process (input.left.data() + start, input.right.data() + start, a.left.data() + start,
                         a.right.data() + start, len);
-        modern.process (loud.left.data() + start, loud.right.data() + start, b.left.data() + start,
+        modern.process (input.left.data() + start, input.right.data() + start, b.left.data() + start,
                         b.right.data() + start, len);
     }
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_TRUE (allFinite (a.left) && allFinite (a.right));
     EXPECT_TRUE (allFinite (b.left) && allFinite (b.right));
+
+    // The legacy taps interpolate between stored samples, so no output exceeds the sum of the gains.
+    EXPECT_LE (peak (slice (a.left, 0, (std::size_t) loudLength)), kLegacyGain * 1.0e4 * 1.0001);
+    for (const auto* out : {&a.left, &a.right})
+        EXPECT_NEAR (out->back(), kLegacyGain * kConstant, 1.0e-4f);
+    for (const auto* out : {&b.left, &b.right})
+        EXPECT_NEAR (out->back(), kConstant, 1.0e-3f);
 }

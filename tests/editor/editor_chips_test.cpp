@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 using Log = orvtest::HostLog;
 
@@ -143,6 +145,41 @@ TEST_F (EditorChips, SetupChipShowsAndHidesTheSettingsCard)
     EXPECT_TRUE (host.events.empty());
 }
 
+TEST_F (EditorChips, LegacyBadgeStepsAsideWhileTheSettingsCardCoversIt)
+{
+    auto& chip = editor->getSetupChip();
+    auto& card = editor->getSettingsCard();
+    auto& badge = editor->getLegacyBadge();
+    const auto tick = [] { editor->tick (juce::Time::getMillisecondCounterHiRes() * 0.001); };
+    ASSERT_TRUE (card.getBounds().intersects (badge.getBounds()));
+
+    parameter ("legacy").setValueNotifyingHost (1.0f);
+    tick();
+    ASSERT_TRUE (badge.isVisible());
+
+    // At once on the click, and on every tick while the card stays open.
+    click (chip);
+    EXPECT_TRUE (card.isVisible());
+    EXPECT_FALSE (badge.isVisible());
+    tick();
+    EXPECT_FALSE (badge.isVisible());
+
+    click (chip);
+    EXPECT_FALSE (card.isVisible());
+    EXPECT_TRUE (badge.isVisible());
+
+    // Closed by a press elsewhere in the window.
+    click (chip);
+    const auto at = editor->getPanel().getLocalBounds().getCentre().toFloat();
+    const auto time = juce::Time::getCurrentTime();
+    auto& panel = editor->getPanel();
+    editor->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                         juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &panel,
+                                         &panel, time, at, time, 1, false));
+    EXPECT_FALSE (card.isVisible());
+    EXPECT_TRUE (badge.isVisible());
+}
+
 TEST_F (EditorChips, ChipPaintsItsPictureForTheStateAndAnOverlayOnThePad)
 {
     auto& chip = editor->getStop16Chip();
@@ -168,5 +205,64 @@ TEST_F (EditorChips, ChipPaintsItsPictureForTheStateAndAnOverlayOnThePad)
     EXPECT_NE (off, on);
     EXPECT_GE (hovered.getBrightness(), on.getBrightness());
     EXPECT_LT (pressed.getBrightness(), on.getBrightness());
+}
+TEST_F (EditorChips, APointBetweenTwoPadsBelongsToTheNearerPadsChip)
+{
+    using Chip = OrvanthAudioProcessorEditor::Chip;
+    auto& e = *editor;
+    const std::vector<std::vector<Chip*>> rows{
+        {&e.getStop16Chip(), &e.getStop4Chip(), &e.getSetupChip()},
+        {&e.getModeChip (0), &e.getModeChip (1), &e.getModeChip (2)},
+        {&e.getRoomChip (0), &e.getRoomChip (1), &e.getRoomChip (2), &e.getRoomChip (3)},
+    };
+
+    const auto padOf = [] (const Chip* chip) { return chip->padRect + chip->getPosition().toFloat(); };
+    e.setVisible (true); // only a showing window finds components under a point
+
+    for (const auto& row : rows)
+    {
+        const auto y = juce::roundToInt (padOf (row.front()).getCentreY());
+        const auto rowLeft = row.front()->getX(), rowRight = row.back()->getRight();
+        int checked = 0;
+
+        for (int x = rowLeft; x < rowRight; ++x)
+        {
+            // The chips whose grown area covers the point, nearest pad first.
+            std::vector<std::pair<float, Chip*>> covering;
+            for (auto* chip : row)
+            {
+                if (!chip->getBounds().contains (x, y))
+                    continue;
+                const auto pad = padOf (chip);
+                const auto distance = juce::jmax (0.0f, pad.getX() - (float) x, (float) x - pad.getRight());
+                covering.emplace_back (distance, chip);
+            }
+            std::sort (covering.begin(), covering.end());
+
+            auto* hit = e.getComponentAt (juce::Point<int> (x, y));
+            if (covering.empty())
+            {
+                for (auto* chip : row)
+                    EXPECT_NE (hit, chip) << "x " << x;
+                continue;
+            }
+
+            // Within a pixel of halfway between two pads either side may take the point.
+            if (covering.size() > 1 && covering[1].first - covering[0].first < 1.0f)
+                continue;
+
+            EXPECT_EQ (hit, covering[0].second) << "x " << x << ", y " << y;
+            ++checked;
+        }
+
+        EXPECT_GT (checked, (rowRight - rowLeft) / 2);
+    }
+
+    // Away from its neighbours a chip's area still reaches its whole grown box.
+    auto& alcove = e.getRoomChip (0);
+    const auto b = alcove.getBounds();
+    for (const auto& corner : {b.getTopLeft(), b.getBottomLeft() - juce::Point<int> (0, 1)})
+        EXPECT_EQ (e.getComponentAt (corner), &alcove) << corner.toString();
+    e.setVisible (false);
 }
 } // namespace

@@ -134,6 +134,28 @@ TEST_F (EditorTimer, OverlayDarkensTheMiddleBandAndWritesTheNameOverIt)
     EXPECT_GT (arrowPixels (1056 - 66), 5);
 }
 
+TEST_F (EditorTimer, ATickPutsTheProgramNameIntoThePresetDisplay)
+{
+    auto& display = editor->getPresetDisplay();
+
+    // A fresh window's display is empty until its first tick.
+    OrvanthAudioProcessorEditor fresh (*processor);
+    EXPECT_TRUE (fresh.getPresetDisplay().getShownName().isEmpty());
+    fresh.tick (clockNow());
+    EXPECT_EQ (fresh.getPresetDisplay().getShownName(), processor->getProgramName (processor->getCurrentProgram()));
+
+    // A program change from the host reaches the display on the next tick, not before.
+    processor->setCurrentProgram (0);
+    editor->tick (clockNow());
+    for (const auto program : {7, 2})
+    {
+        processor->setCurrentProgram (program);
+        EXPECT_NE (display.getShownName(), processor->getProgramName (program));
+        editor->tick (clockNow());
+        EXPECT_EQ (display.getShownName(), processor->getProgramName (program));
+    }
+}
+
 TEST_F (EditorTimer, CardKeyAndBadgeFollowTheParametersOnTheNextTick)
 {
     auto& card = editor->getSettingsCard();
@@ -148,21 +170,29 @@ TEST_F (EditorTimer, CardKeyAndBadgeFollowTheParametersOnTheNextTick)
     {
         const char* id;
         float normalised;
-        bool badge;
     } steps[] = {
-        {"legacy", 1.0f, true},    {"eco", 1.0f, true},     {"reverbmute", 1.0f, true},
-        {"bendrange", 1.0f, true}, {"legacy", 0.0f, false},
+        {"legacy", 1.0f}, {"eco", 1.0f}, {"reverbmute", 1.0f}, {"bendrange", 1.0f}, {"legacy", 0.0f},
     };
 
-    // Each change the card shows is redrawn on the next tick, and only then.
+    // Each change the card shows is redrawn on the next tick, and only then. The badge, which the
+    // open card would cover, stays hidden meanwhile.
     for (const auto& s : steps)
     {
         parameter (s.id).setValueNotifyingHost (s.normalised);
         EXPECT_TRUE (log.areas.empty()) << s.id;
         editor->tick (clockNow());
         EXPECT_FALSE (log.areas.empty()) << s.id;
-        EXPECT_EQ (badge.isVisible(), s.badge) << s.id;
+        EXPECT_FALSE (badge.isVisible()) << s.id;
         log.areas.clear();
+    }
+
+    // With the card closed the badge follows the legacy setting on the next tick.
+    card.setVisible (false);
+    for (const auto legacy : {true, false})
+    {
+        parameter ("legacy").setValueNotifyingHost (legacy ? 1.0f : 0.0f);
+        editor->tick (clockNow());
+        EXPECT_EQ (badge.isVisible(), legacy);
     }
 
     card.setCachedComponentImage (nullptr);

@@ -222,8 +222,6 @@ TEST (HaloProcessor, EightVoicesInHaloAndCoupleAllocateNothingAndStayFinite)
                 RenderOptions options;
                 options.sampleRate = sr;
                 const auto r = renderFresh (script, samplesOf (2.5, sr), options);
-                EXPECT_EQ (r.allocationsAfterWarmUp, 0u);
-                EXPECT_TRUE (allFinite (r.left()) && allFinite (r.right()));
-                EXPECT_LT (peak (r.left()), 4.0);
+                expectRealTimeSafe (r);
             }
 }

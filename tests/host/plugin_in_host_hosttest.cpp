@@ -162,13 +162,34 @@ TEST (PluginInHost, ParametersWithNamesDefaultsAndTexts)
 
 TEST (PluginInHost, AutomationReachesTheProcessor)
 {
-    auto plugin = load();
-    ASSERT_NE (plugin, nullptr);
-    auto* room = plugin->getParameters()[10];
-    room->setValueNotifyingHost (0.0f);
-    EXPECT_EQ (room->getCurrentValueAsText(), "Alcove");
-    room->setValueNotifyingHost (1.0f);
-    EXPECT_EQ (room->getCurrentValueAsText(), "Abyss");
+    // A short note rings on in the reverb at the default "Space"; automating "Space" to 0
+    // as the key goes up must silence the tail, which only the processor can do.
+    const auto tailAfterRelease = [] (bool automateSpace)
+    {
+        auto plugin = load();
+        if (plugin == nullptr)
+            return -1.0;
+        plugin->getParameters()[4]->setValueNotifyingHost (0.0f); // Release at its minimum
+        prepareStereo (*plugin);
+
+        juce::MidiBuffer on;
+        on.addEvent (juce::MidiMessage::noteOn (1, 60, 0.9f), 0);
+        renderBlocks (*plugin, 24, on);
+
+        if (automateSpace)
+            plugin->getParameters()[9]->setValueNotifyingHost (0.0f);
+        juce::MidiBuffer off;
+        off.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+        const auto tail = renderBlocks (*plugin, 188, off); // ~2 s
+        plugin->releaseResources();
+        return rmsOf (tail[0], tail[0].size() - 24000, 24000);
+    };
+
+    const double ringing = tailAfterRelease (false);
+    const double automated = tailAfterRelease (true);
+    ASSERT_GE (ringing, 0.0) << "no plug-in loaded";
+    EXPECT_GT (ringing, 1.0e-4);
+    EXPECT_LT (automated, 1.0e-6);
 }
 
 TEST (PluginInHost, StateSavedByOneInstanceRestoresInAnother)
@@ -289,9 +310,18 @@ TEST (PluginInHost, NotePlaysFiniteStereoAndStopsAfterRelease)
 
 TEST (PluginInHost, ReportsLatencyAfterPreparation)
 {
+    // The finishing stage's oversampler: six samples at every rate and block size. The
+    // plug-in knows it only once activated and announces it as a restart request, which
+    // the host handles on its message thread.
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    prepareStereo (*plugin);
-    EXPECT_GE (plugin->getLatencySamples(), 0);
-    plugin->releaseResources();
+    for (double rate : {44100.0, 48000.0, 96000.0})
+        for (int block : {64, kBlock})
+        {
+            plugin->setPlayConfigDetails (0, 2, rate, block);
+            plugin->prepareToPlay (rate, block);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            EXPECT_EQ (plugin->getLatencySamples(), 6) << rate << " Hz, block " << block;
+            plugin->releaseResources();
+        }
 }

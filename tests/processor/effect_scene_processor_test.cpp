@@ -228,9 +228,9 @@ TEST (EffectSceneProcessor, FiniteAndAllocationFreeAt96kWithExtremeScenes)
         options.blockSize = block;
         options.preparedBlockSize = block;
         options.warmUpBlocks = 1;
+        SCOPED_TRACE (testing::Message() << "block " << block);
         const auto out = renderFresh (script, 140000, options);
-        EXPECT_EQ (out.allocationsAfterWarmUp, 0u) << block;
-        EXPECT_TRUE (allFinite (out.left()) && allFinite (out.right())) << block;
-        EXPECT_GT (rms (out.left()), 1.0e-3) << block;
+        expectRealTimeSafe (out);
+        EXPECT_GT (rms (out.left()), 1.0e-3);
     }
 }

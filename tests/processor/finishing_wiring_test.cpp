@@ -46,34 +46,3 @@ TEST (ProcessorLatency, HostHearsOfItOnlyWhenItChanges)
     EXPECT_EQ (processor.getLatencySamples(), 6);
     processor.removeListener (&listener);
 }
-
-TEST (OversizeBlocks, FinishingStageAndItsLegacySwitchRunInPreparedSlices)
-{
-    // Host blocks four times the prepared size, with legacy switched on and off at host
-    // block boundaries: the sliced run must match prepared-sized blocks sample for sample.
-    Script script;
-    for (int k = 0; k < 8; ++k)
-        script.noteOn (37 * k, 40 + 3 * k, 1.0f);
-    script.param (4096, "legacy", 1.0f).param (8192, "legacy", 0.0f).noteOff (10000, 40);
-
-    for (double sampleRate : {44100.0, 96000.0})
-    {
-        RenderOptions prepared;
-        prepared.sampleRate = sampleRate;
-        prepared.preparedBlockSize = 128;
-        prepared.blockSize = 128;
-        const auto reference = renderFresh (script, 16384, prepared);
-
-        RenderOptions oversized = prepared;
-        oversized.blockSize = 4 * 128;
-        const auto out = renderFresh (script, 16384, oversized);
-
-        EXPECT_EQ (out.allocationsAfterWarmUp, 0u);
-        ASSERT_GT (rms (reference.left()), 1.0e-2);
-        for (size_t i = 0; i < reference.left().size(); ++i)
-        {
-            ASSERT_EQ (out.left()[i], reference.left()[i]) << sampleRate << " Hz, sample " << i;
-            ASSERT_EQ (out.right()[i], reference.right()[i]) << sampleRate << " Hz, sample " << i;
-        }
-    }
-}

@@ -159,10 +159,9 @@ TEST (ProcessorFrame, FloatingPointModeRestoredAndNoAllocationAfterWarmUp)
         options.blockSize = block;
         options.preparedBlockSize = block;
         const auto out = renderFresh (script, 48000, options);
+        SCOPED_TRACE (testing::Message() << "block " << block);
         EXPECT_TRUE (out.denormalModeRestored);
-        EXPECT_EQ (out.allocationsAfterWarmUp, 0u) << "block " << block;
-        EXPECT_TRUE (allFinite (out.left()));
-        EXPECT_TRUE (allFinite (out.right()));
+        expectRealTimeSafe (out);
     }
 }
 

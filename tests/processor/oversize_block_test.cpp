@@ -2,6 +2,34 @@
 
 using namespace orvtest;
 
+namespace
+{
+/** Host blocks four times the prepared size run as prepared-sized slices: the output
+    must match prepared-sized blocks sample for sample, with nothing allocated. */
+void expectSlicesSoundLikePreparedBlocks (const Script& script, int numSamples, double sampleRate, int preparedBlock,
+                                          double minRms)
+{
+    SCOPED_TRACE (testing::Message() << sampleRate << " Hz, prepared block " << preparedBlock);
+    RenderOptions prepared;
+    prepared.sampleRate = sampleRate;
+    prepared.preparedBlockSize = preparedBlock;
+    prepared.blockSize = preparedBlock;
+    const auto reference = renderFresh (script, numSamples, prepared);
+
+    RenderOptions oversized = prepared;
+    oversized.blockSize = 4 * preparedBlock;
+    const auto out = renderFresh (script, numSamples, oversized);
+
+    expectRealTimeSafe (out);
+    ASSERT_GT (rms (reference.left()), minRms);
+    for (size_t i = 0; i < reference.left().size(); ++i)
+    {
+        ASSERT_EQ (out.left()[i], reference.left()[i]) << "sample " << i;
+        ASSERT_EQ (out.right()[i], reference.right()[i]) << "sample " << i;
+    }
+}
+} // namespace
+
 TEST (OversizeBlocks, LongHostBlocksSoundLikePreparedSizedBlocks)
 {
     Script script;
@@ -14,22 +42,20 @@ TEST (OversizeBlocks, LongHostBlocksSoundLikePreparedSizedBlocks)
         .noteOn (6143, 72)
         .noteOff (9000, 64);
 
-    RenderOptions prepared;
-    prepared.preparedBlockSize = 512;
-    prepared.blockSize = 512;
-    const auto reference = renderFresh (script, 12288, prepared);
+    expectSlicesSoundLikePreparedBlocks (script, 12288, 48000.0, 512, 1.0e-3);
+}
 
-    RenderOptions oversized = prepared;
-    oversized.blockSize = 4 * 512;
-    const auto out = renderFresh (script, 12288, oversized);
+TEST (OversizeBlocks, FinishingStageAndItsLegacySwitchRunInPreparedSlices)
+{
+    // Legacy switches on and off at host block boundaries, so the finishing stage's
+    // switch falls inside a sliced block.
+    Script script;
+    for (int k = 0; k < 8; ++k)
+        script.noteOn (37 * k, 40 + 3 * k, 1.0f);
+    script.param (4096, "legacy", 1.0f).param (8192, "legacy", 0.0f).noteOff (10000, 40);
 
-    EXPECT_EQ (out.allocationsAfterWarmUp, 0u);
-    ASSERT_GT (rms (reference.left()), 1.0e-3);
-    for (size_t i = 0; i < reference.left().size(); ++i)
-    {
-        ASSERT_EQ (out.left()[i], reference.left()[i]) << i;
-        ASSERT_EQ (out.right()[i], reference.right()[i]) << i;
-    }
+    for (double sampleRate : {44100.0, 96000.0})
+        expectSlicesSoundLikePreparedBlocks (script, 16384, sampleRate, 128, 1.0e-2);
 }
 
 TEST (OversizeBlocks, DenseMidiInLongHostBlocksNeverAllocates)

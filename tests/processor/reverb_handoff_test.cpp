@@ -242,17 +242,45 @@ TEST (ReverbHandOffProcessor, ChoosingVoidBuildsPresetNineAfterTheAsynchronousUp
     EXPECT_EQ (reverb.getGraph().getNumRooms(), 4u);
     EXPECT_EQ (reverb.getLoadedPreset().topology, Morrowhall::Chain);
 
-    // The new rooms sound, with no allocation in the blocks after the rebuild.
-    double energy = 0.0;
+    // No allocation in the blocks after the rebuild.
     for (int b = 0; b < 100; ++b)
     {
         rig.block (b == 0 ? kChord : std::vector<int>{});
         EXPECT_EQ (rig.lastAllocations, 0u) << "block " << b;
-        energy += rms (Signal (rig.buffer.getReadPointer (0), rig.buffer.getReadPointer (0) + kBlock));
     }
-    EXPECT_GT (energy, 0.0);
-    const auto& lines = reverb.getGraph().getRoom (0).network.getLineOutputs();
-    EXPECT_GT (orvtest::rms (Signal (lines.begin(), lines.end())), 0.0) << "the new rooms ring";
+
+    // The rebuilt rooms decay as "Void" built directly with the settings handed over.
+    const auto s = reverb.getSettings();
+    Morrowhall::CorridorReverbEngine direct;
+    direct.setRoom (9);
+    direct.prepare (kRate);
+    direct.setSpace (s.space);
+    direct.setRoomSize (s.roomSize);
+    direct.setRoomDecay (s.roomDecay);
+    direct.setLowCut (s.lowCut);
+    direct.setHighCut (s.highCut);
+    direct.setBrightness (s.brightness);
+    direct.setFlow (s.flow);
+    direct.setPreDelay (s.preDelay);
+    direct.setWidth (s.width);
+
+    const auto tail = [] (Morrowhall::CorridorReverbEngine& engine)
+    {
+        engine.reset();
+        Signal out ((std::size_t) (2.5 * kRate));
+        for (std::size_t i = 0; i < out.size(); ++i)
+        {
+            const float x = i == 0 ? 1.0f : 0.0f;
+            float r = 0.0f;
+            engine.process (x, x, out[i], r);
+        }
+        return slice (out, (std::size_t) (0.25 * kRate), (std::size_t) (2.0 * kRate));
+    };
+    const auto expected = tail (direct);
+    const auto heard = tail (reverb);
+    ASSERT_GT (rms (expected), 1.0e-5);
+    ASSERT_GT (rms (heard), 1.0e-5);
+    EXPECT_NEAR (decayTimeT60 (heard, kRate) / decayTimeT60 (expected, kRate), 1.0, 0.05);
 }
 
 TEST (ReverbHandOffProcessor, RoomChangesBackAndForthBeforeTheRebuildEndWithTheLast)

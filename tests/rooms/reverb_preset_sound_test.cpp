@@ -191,6 +191,98 @@ INSTANTIATE_TEST_SUITE_P (RoomChoices, ProcessorPresetDecay, testing::Values (6,
                           [] (const testing::TestParamInfo<int>& preset)
                           { return "Preset" + std::to_string (preset.param); });
 
+namespace
+{
+/** Level in dB of both channels per 50 ms window of a short chord (four sines, 0.2 s, mono)
+    and the 30 s after it, with the dry signal in an even mix. Stops early once the tail has
+    fallen 100 dB below the chord's end. */
+struct ChordTail
+{
+    static constexpr double kWindow = 0.05;
+    static constexpr double kChordSeconds = 0.2;
+    static constexpr double kTailSeconds = 30.0;
+    std::vector<double> levels;
+    double chordEnd = 0.0; // the loudest window within 0.1 s after the chord: its end as heard
+    std::size_t firstAfter = 0;
+
+    ChordTail (int preset, float size, float decay)
+    {
+        roomstest::ReverbSettings s;
+        s.roomSize = size;
+        s.roomDecay = decay;
+        s.space = 0.5f;
+        auto engine = roomstest::makeEngine (preset, s);
+
+        const auto window = (std::size_t) std::lround (kWindow * kRate);
+        const auto chord = (std::size_t) std::lround (kChordSeconds * kRate);
+        const auto total = chord + (std::size_t) (kTailSeconds * kRate);
+        constexpr double notes[] = {130.81, 196.0, 261.63, 329.63};
+        double energy = 0.0;
+        float l = 0.0f, r = 0.0f;
+        for (std::size_t n = 0; n < total; ++n)
+        {
+            float x = 0.0f;
+            if (n < chord)
+                for (const double hz : notes)
+                    x += (float) (0.05 * std::sin (2.0 * 3.14159265358979323846 * hz * (double) n / kRate));
+            engine->process (x, x, l, r);
+            energy += (double) l * l + (double) r * r;
+            if ((n + 1) % window != 0)
+                continue;
+            levels.push_back (10.0 * std::log10 (energy / (double) window + 1.0e-30));
+            energy = 0.0;
+
+            const auto chordWindows = chord / window;
+            if (levels.size() == chordWindows + 2)
+            {
+                chordEnd = *std::max_element (levels.end() - 3, levels.end());
+                firstAfter = levels.size();
+            }
+            if (firstAfter > 0 && levels.back() < chordEnd - 100.0)
+                break;
+        }
+    }
+
+    double loudestAfter() const
+    {
+        return *std::max_element (levels.begin() + (std::ptrdiff_t) firstAfter, levels.end());
+    }
+    /** The last window when the tail fell away early, else the loudest of the last second. */
+    double finalLevel() const
+    {
+        if (levels.back() < chordEnd - 100.0)
+            return levels.back();
+        return *std::max_element (levels.end() - 20, levels.end());
+    }
+};
+
+class RoomTail : public testing::TestWithParam<int>
+{
+};
+} // namespace
+
+TEST_P (RoomTail, NeverRunsAwayAfterTheInputStops)
+{
+    // However long the rooms hold, a room further down the pipes must not ring louder than the
+    // room that feeds it, or the tail grows after the chord and runs into the clip.
+    const int preset = GetParam();
+    for (const float size : {0.0f, 0.5f, 1.0f})
+        for (const float decay : {0.9f, 0.95f, 0.97f, 1.0f})
+        {
+            SCOPED_TRACE (testing::Message() << "size " << size << ", decay " << decay);
+            const ChordTail tail (preset, size, decay);
+            ASSERT_GT (tail.firstAfter, 0u);
+            EXPECT_LT (tail.loudestAfter(), tail.chordEnd + 4.0);
+            EXPECT_LT (tail.finalLevel(), tail.chordEnd);
+            if (decay <= 0.9f)
+                EXPECT_LT (tail.finalLevel(), tail.chordEnd - 60.0);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P (RoomChoices, RoomTail, testing::Values (6, 5, 9, 2),
+                          [] (const testing::TestParamInfo<int>& preset)
+                          { return "Preset" + std::to_string (preset.param); });
+
 TEST (ReverbPresetSound, RebuildingWhileTheTailRingsIsClean)
 {
     // Tear the network down and build it again, preset after preset, with sound running in

@@ -21,8 +21,10 @@ class Soak : public ::testing::TestWithParam<SoakCase>
 constexpr int kPreparedBlock = 1024;
 constexpr int kMaxBlock = 4096;         // four times the prepared size
 constexpr double kTailSeconds = 14.0;   // longest release (6 s) ends after 1.81 x 6 s
-constexpr float kPeakBound = 8.0f;
 constexpr double kSilence = 1.0e-6;     // -120 dBFS
+// Where the signal enters the finishing stage: random automation of every parameter
+// at once peaks near 4.5 there; a runaway grows far past it.
+constexpr float kSoakFinishingInputBound = 8.0f;
 } // namespace
 
 TEST_P (Soak, RandomMidiAndAutomationStayFiniteBoundedAndAllocationFree)
@@ -44,17 +46,19 @@ TEST_P (Soak, RandomMidiAndAutomationStayFiniteBoundedAndAllocationFree)
 
     std::size_t allocations = 0;
     float largest = 0.0f;
+    float largestIntoFinishing = 0.0f; // the finishing stage's clip would hide a runaway
     bool finite = true;
     int blocksRendered = 0;
 
     auto runBlock = [&] (int n, bool count) {
         buffer.setSize (2, n, false, false, true);
         {
-            AllocationScope scope (AllocationScope::Allocators::newAndMalloc);
+            AllocationScope scope;
             processor.processBlock (buffer, midi);
             if (count)
                 allocations += scope.count();
         }
+        largestIntoFinishing = std::max (largestIntoFinishing, processor.getFinishingInputPeak());
         for (int ch = 0; ch < 2; ++ch)
         {
             const auto* data = buffer.getReadPointer (ch);
@@ -139,7 +143,7 @@ TEST_P (Soak, RandomMidiAndAutomationStayFiniteBoundedAndAllocationFree)
     }
 
     EXPECT_TRUE (finite);
-    EXPECT_LT (largest, kPeakBound);
+    EXPECT_LT (largestIntoFinishing, kSoakFinishingInputBound);
     EXPECT_EQ (allocations, 0u);
     EXPECT_LT (tailPeak, kSilence);
 }

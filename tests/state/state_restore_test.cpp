@@ -321,30 +321,48 @@ TEST (SavedStateRestore, NonFiniteValuesTakeTheirDefaultsAndTheOutputStaysFinite
     for (auto* child : saved->getChildIterator())
         EXPECT_TRUE (std::isfinite ((float) child->getDoubleAttribute ("value"))) << child->getStringAttribute ("id");
 
+    // It sounds exactly as the same state with the defaults written in. The stops start
+    // at random phases of their own, so both renders leave them off.
+    juce::XmlElement poisonedQuiet (*xml);
+    for (const auto* stop : {"stop16", "stop4"})
+        poisonedQuiet.getChildByAttribute ("id", stop)->setAttribute ("value", "0");
+    juce::XmlElement repaired (poisonedQuiet);
+    for (const auto& [id, text] : poisoned)
+        repaired.getChildByAttribute ("id", id)->setAttribute ("value",
+                                                               juce::String::formatted ("%.9g", defaultOf (p, id)));
+
     Script script;
     script.noteOn (0, 48).noteOn (0, 60).noteOn (100, 67).controller (50, 1, 127).pitchWheel (200, 16383);
     script.noteOff (24000, 48).noteOff (24000, 60).noteOff (24000, 67);
-    const auto result = renderFresh (script, 48000, {}, restoreInto);
-    EXPECT_TRUE (allFinite (result.left()));
-    EXPECT_TRUE (allFinite (result.right()));
-    EXPECT_GT (peak (result.left()), 1e-3);
+    const auto renderState = [&] (const juce::XmlElement& state)
+    { return renderFresh (script, 48000, {}, [&] (OrvanthAudioProcessor& q) { restoreState (q, blockOf (state)); }); };
+    const auto result = renderState (poisonedQuiet);
+    const auto expected = renderState (repaired);
+    ASSERT_GT (peak (expected.left()), 1e-3);
+    EXPECT_TRUE (expected.left() == result.left() && expected.right() == result.right());
 }
 
 TEST (NonFiniteParameters, ChoiceIndicesFallBackInsteadOfReadingOutOfBounds)
 {
     // A host can still send NaN through automation; every reader that indexes a table
-    // with a choice must fall back instead of reading out of bounds.
-    for (const auto* id : {"synmode", "bendrange", "room"})
+    // with a choice must fall back instead of reading out of bounds, and all of them to
+    // the same choice: the render must match one made at that choice bit for bit.
+    const std::pair<const char*, float> fallbacks[] = {{"synmode", 0.0f}, {"bendrange", 1.0f}, {"room", 0.0f}};
+    for (const auto& [id, fallback] : fallbacks)
     {
         SCOPED_TRACE (id);
         Script script;
         script.noteOn (0, 57).pitchWheel (1000, 0).noteOff (12000, 57);
-        const auto result =
-            renderFresh (script, 24000, {},
-                         [id] (OrvanthAudioProcessor& p)
-                         { p.apvts.getRawParameterValue (id)->store (std::numeric_limits<float>::quiet_NaN()); });
-        EXPECT_TRUE (allFinite (result.left()));
-        EXPECT_GT (peak (result.left()), 1e-3);
+        const auto renderWith = [&script, id = id] (float raw)
+        {
+            return renderFresh (script, 24000, {},
+                                [id, raw] (OrvanthAudioProcessor& p)
+                                { p.apvts.getRawParameterValue (id)->store (raw); });
+        };
+        const auto result = renderWith (std::numeric_limits<float>::quiet_NaN());
+        const auto expected = renderWith (fallback);
+        ASSERT_GT (peak (expected.left()), 1e-3);
+        EXPECT_TRUE (expected.left() == result.left() && expected.right() == result.right());
     }
 }
 

@@ -1,4 +1,5 @@
 #include "DryRig.h"
+#include "processor/ProcessorFixture.h"
 #include "Parameters.h"
 
 #include <gtest/gtest.h>
@@ -351,9 +352,8 @@ TEST (StringChannels, SweepStaysFiniteWithoutAllocating)
                                       });
             EXPECT_TRUE (finite);
             EXPECT_TRUE (allFinite (r.left) && allFinite (r.right));
-            EXPECT_TRUE (allFinite (r.host.left()) && allFinite (r.host.right()));
             EXPECT_LT (peak (r.left), 4.0);
-            EXPECT_EQ (r.host.allocationsAfterWarmUp, 0u);
+            expectRealTimeSafe (r.host);
         }
 }
 

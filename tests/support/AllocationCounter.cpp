@@ -4,7 +4,7 @@
 #include <new>
 
 // JUCE's HeapBlock (filter states, audio buffers, arrays) allocates with malloc, not
-// operator new; a scope that asks for it counts the C allocator too. Sanitizers bring
+// operator new; scopes count the C allocator too unless told otherwise. Sanitizers bring
 // their own malloc, which must stay in charge; there only operator new is counted.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define ORVTEST_COUNT_MALLOC 0

@@ -8,9 +8,9 @@ namespace orvtest
     The global operator new is replaced for the whole test executable; only
     calls made on a thread inside an AllocationScope are counted.
 
-    JUCE's own containers and filter states allocate with malloc instead; a scope
-    opened with Allocators::newAndMalloc counts malloc, calloc and realloc too
-    (outside sanitizer builds, whose malloc must stay their own). */
+    JUCE's own containers and filter states allocate with malloc instead, so a scope
+    counts malloc, calloc and realloc too (outside sanitizer builds, whose malloc must
+    stay their own); Allocators::newOnly narrows it to operator new. */
 class AllocationScope
 {
 public:
@@ -20,7 +20,7 @@ public:
         newAndMalloc
     };
 
-    explicit AllocationScope (Allocators allocators = Allocators::newOnly);
+    explicit AllocationScope (Allocators allocators = Allocators::newAndMalloc);
     ~AllocationScope();
 
     /** False in builds where malloc cannot be counted. */

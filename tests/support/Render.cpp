@@ -1,6 +1,8 @@
 #include "support/Render.h"
 #include "support/AllocationCounter.h"
 
+#include "PluginProcessor.h"
+
 #include <algorithm>
 #include <xmmintrin.h>
 
@@ -122,6 +124,9 @@ RenderResult render (juce::AudioProcessor& processor, const Script& script, int 
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n,
                        result.channels[(size_t) ch].begin() + start);
+
+        if (auto* orvanth = dynamic_cast<OrvanthAudioProcessor*> (&processor))
+            result.finishingInputPeak = std::max (result.finishingInputPeak, orvanth->getFinishingInputPeak());
 
         if (options.afterBlock)
             options.afterBlock (start);

@@ -55,6 +55,9 @@ struct RenderResult
     std::vector<std::vector<float>> channels; // one vector per host channel
     std::size_t allocationsAfterWarmUp = 0;
     bool denormalModeRestored = true;
+    /** Largest magnitude entering the finishing stage (Orvanth processors only): the
+        stage's clip holds the output near full scale, so a runaway shows only here. */
+    float finishingInputPeak = 0.0f;
 
     const std::vector<float>& left() const { return channels.at (0); }
     const std::vector<float>& right() const { return channels.at (channels.size() > 1 ? 1 : 0); }

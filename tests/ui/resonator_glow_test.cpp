@@ -384,3 +384,118 @@ TEST (ResonatorGlow, PaintsNothingWithoutItsKnob)
     unbound.paint();
     EXPECT_EQ (unbound.outputAt (10, 10), kFrame0);
 }
+
+TEST (ResonatorGlow, UpdateRepaintsOnlyThePixelsThatChanged)
+{
+    GlowRig rig;
+    auto& glow = rig.glow;
+
+    // Before the first paint has built the caches, the whole glow is repainted.
+    {
+        auto& log = orvtest::recordRepaints (glow);
+        glow.update();
+        EXPECT_EQ (log.areas, std::vector<juce::Rectangle<int>>{log.whole});
+        glow.setCachedComponentImage (nullptr);
+    }
+
+    rig.paint();
+    auto& log = orvtest::recordRepaints (glow);
+
+    // Nothing changed: nothing to repaint.
+    glow.update();
+    EXPECT_TRUE (log.areas.empty());
+    EXPECT_FALSE (glow.dirty);
+
+    // String 3 lights two pixels of its own layer; everything that changed is repainted, and
+    // little else.
+    const auto before = glow.getOutput().createCopy();
+    glow.intensity[3] = 0.502f;
+    glow.update();
+    const auto after = glow.getOutput().createCopy();
+    ASSERT_FALSE (log.areas.empty());
+    ASSERT_EQ (std::count (log.areas.begin(), log.areas.end(), log.whole), 0);
+
+    int changedPixels = 0, repaintedPixels = 0;
+    for (const auto& area : log.areas)
+        repaintedPixels += area.getIntersection (glow.getLocalBounds()).getWidth() *
+                           area.getIntersection (glow.getLocalBounds()).getHeight();
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+            {
+                ++changedPixels;
+                EXPECT_TRUE (
+                    std::any_of (log.areas.begin(), log.areas.end(), [&] (auto r) { return r.contains (x, y); }))
+                    << x << ", " << y;
+            }
+    EXPECT_GT (changedPixels, 0);
+    EXPECT_LT (repaintedPixels, 20 * 20 / 2);
+    glow.setCachedComponentImage (nullptr);
+
+    // The picture is exactly what a full rebuild composes.
+    glow.cachedW = glow.cachedH = 0;
+    rig.paint();
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            EXPECT_EQ (glow.getOutput().getPixelAt (x, y), after.getPixelAt (x, y)) << x << ", " << y;
+}
+
+TEST (ResonatorGlow, ComposesTheEmbeddedLayersAsEachPixelsWeightedSum)
+{
+    const auto loader = [] (const juce::String& fileName)
+    {
+        int size = 0;
+        const auto* data = PanelData::getNamedResource (fileName.replaceCharacters (".- ", "___").toRawUTF8(), size);
+        return data != nullptr ? juce::ImageFileFormat::loadFrom (data, (size_t) size) : juce::Image();
+    };
+
+    // The editor's geometry at its opening size, with a plain knob frame.
+    dialworks::FilmstripPanel panel;
+    panel.loadManifest (R"({"width_px": 2400, "height_px": 1000, "background": "orvanth_v3_bg.png", "controls": [
+        {"id": "orvanth", "strip": "knob.png", "frames": 1, "frame_width": 580, "frame_height": 580,
+         "dest_x": 910, "dest_y": 200}]})",
+                        [&] (const juce::String& name)
+                        { return name == "knob.png" ? orvtest::solidImage (580, 580, kPanelColour) : loader (name); });
+    panel.setSize (1056, 440);
+    ResonatorGlow glow (panel);
+    ASSERT_TRUE (glow.loadLayers (juce::JSON::parse (juce::String::createStringFromData (
+                                      PanelData::orvanth_v3_manifest_json, PanelData::orvanth_v3_manifest_jsonSize)),
+                                  "orvanth", loader));
+    panel.addChildComponent (glow);
+    glow.knobRect = {910, 200, 580, 580};
+    glow.setBounds (400, 88, 256, 256);
+    orvtest::render (glow);
+
+    // Idle breath, a mix with silent strings, and loud strings past the table's end.
+    const std::array<float, 8> cases[] = {
+        {0.006f, 0.011f, 0.017f, 0.023f, 0.029f, 0.021f, 0.013f, 0.0071f},
+        {0.0f, 0.7f, 0.002f, 1.3f, 0.05f, 0.0f, 0.33f, 0.9f},
+        {2.0f, 1.9f, 1.7f, 2.0f, 1.2f, 2.0f, 1.8f, 2.0f},
+    };
+
+    const auto w = glow.cachedW;
+    for (const auto& intensity : cases)
+    {
+        std::copy (intensity.begin(), intensity.end(), glow.intensity.begin());
+        glow.update();
+
+        int mismatches = 0;
+        for (int j = 0; j < glow.cachedH; ++j)
+            for (int i = glow.getRowMin()[(size_t) j]; i < glow.getRowMax()[(size_t) j]; ++i)
+            {
+                const auto pixel = glow.getOutput().getPixelAt (i, j);
+                const int out[] = {pixel.getRed(), pixel.getGreen(), pixel.getBlue()};
+                for (size_t c = 0; c < 3; ++c)
+                {
+                    const auto index = ((size_t) j * (size_t) w + (size_t) i) * 3 + c;
+                    float sum = 0.0f;
+                    for (const auto& layer : glow.getLayers())
+                        if (glow.intensity[(size_t) layer.string] > 0.002f)
+                            sum += glow.intensity[(size_t) layer.string] * layer.rgb[index];
+                    const auto t = (int) std::min (sum * 255.0f, 1023.0f);
+                    mismatches += out[c] != glow.lut[(size_t) std::min (glow.getBaseRGB()[index] + t, 1023)];
+                }
+            }
+        EXPECT_EQ (mismatches, 0) << intensity[0];
+    }
+}
