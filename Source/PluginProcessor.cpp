@@ -13,6 +13,7 @@
 #include "dsp/TiltWidth.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -27,6 +28,11 @@ constexpr double kModWheelSmoothing = 0.12;      // s
 constexpr double kEffectSmoothing = 0.08;        // s
 constexpr double kSceneModWheelSmoothing = 0.03; // s
 constexpr double kMuteSmoothing = 0.02;          // s
+
+// Tail after the last note-off, to about -90 dB.
+constexpr double kReleaseToFloor = 1.85; // release time to the envelope's -80 dB floor, per second set
+constexpr double kStringRingOut = 0.4;   // s: a released string (0.25 s to -60 dB) to -90 dB
+constexpr double kEffectChainTail = 0.5; // s: the ensemble, tape, shimmer and finishing delays
 
 // MIDI of the slices of an oversized host block: the messages the synthesiser and the
 // frame read are at most three bytes long.
@@ -158,9 +164,12 @@ void OrvanthAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     sceneModWheelWeight = orvanth::onePoleWeight (kSceneModWheelSmoothing, sampleRate);
     sceneModWheel = modWheelTarget;
 
-    // 7: builds the legacy room now (waiting for the reverb's lock); the first block then
-    // pushes the room, size, decay and width of its mode.
-    orvanth::prepareReverb (reverbEngine, sampleRate, reverbPush);
+    // 7: builds the room the first block asks for now (waiting for the reverb's lock); that
+    // block then pushes the size, decay and width of its mode.
+    reverbEngine.setOfflineRendering (isNonRealtime());
+    orvanth::prepareReverb (
+        reverbEngine, sampleRate, reverbPush,
+        orvanth::roomPresetFor (rawValue (orvanth::ids::legacy) > 0.5f, rawValue (orvanth::ids::room)));
 
     // 8: the finishing stage's oversampler is the only latency; the host hears of it
     // only when it changes.
@@ -181,6 +190,19 @@ void OrvanthAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     sliceMidiCapacity = std::max (kMinSliceMidiEvents, kSliceMidiEventsPerSample * n);
     chunkMidi.ensureSize ((size_t) sliceMidiCapacity *
                           (sizeof (juce::int32) + sizeof (juce::uint16) + kMaxSliceMessageBytes));
+}
+
+double OrvanthAudioProcessor::getTailLengthSeconds() const
+{
+    // After the last note-off: the voices' release runs to its floor, the released strings ring
+    // out, the effect chain's own delays empty, and the reverb then takes all of that down about
+    // 90 dB (or holds it, where its rooms sustain).
+    const double reverb = reverbEngine.getTailSeconds();
+    if (!std::isfinite (reverb))
+        return std::numeric_limits<double>::infinity();
+
+    const double release = std::max (0.0, static_cast<double> (rawValue (orvanth::ids::release)));
+    return release * kReleaseToFloor + kStringRingOut + kEffectChainTail + reverb;
 }
 
 void OrvanthAudioProcessor::releaseResources()
@@ -392,6 +414,7 @@ void OrvanthAudioProcessor::updateEffectScene (const BlockModes& modes, int numS
         reverbValues.roomDecay = rawValue (ids::roomdecay);
     }
     reverbValues.wetLevel = reverbWetLevel;
+    reverbEngine.setOfflineRendering (isNonRealtime());
     orvanth::pushReverbSettings (reverbEngine, reverbPush, reverbValues);
     runFlags = orvanth::sceneRunFlags (scene, modes.legacy, reverbWetLevel);
 }

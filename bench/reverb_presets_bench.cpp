@@ -1,8 +1,11 @@
 #include "Bench.h"
 
+#include "rooms/CorridorReverbEngine.h"
 #include "rooms/NetworkGraph.h"
 #include "rooms/ReverbPresets.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -61,6 +64,30 @@ double presetCost (int preset)
         std::puts ("");
     return seconds / kSecondsOfAudio;
 }
+
+/** Wall time of a room request's rebuild into a prepared engine (the time the audio thread
+    passes only its dry part), the fastest of a few; the engine last ran another preset. */
+double rebuildSeconds (int preset)
+{
+    Morrowhall::CorridorReverbEngine engine;
+    engine.setRoom ((preset + 1) % Morrowhall::kNumReverbPresets);
+    engine.prepare (kSampleRate);
+
+    double fastest = 1.0e9;
+    for (int r = 0; r < kRepeats; ++r)
+    {
+        engine.setRoom (r % 2 == 0 ? preset : (preset + 1) % Morrowhall::kNumReverbPresets);
+        if (r % 2 != 0)
+        {
+            engine.handleUpdateNowIfNeeded();
+            continue;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        engine.handleUpdateNowIfNeeded();
+        fastest = std::min (fastest, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+    }
+    return fastest;
+}
 } // namespace
 
 void runReverbPresetBenchmarks()
@@ -74,4 +101,14 @@ void runReverbPresetBenchmarks()
                      preset, Morrowhall::kReverbPresets.rooms[p], Morrowhall::kReverbPresets.topology[p], cost * 1000.0,
                      1.0 / cost);
     }
+
+    std::printf ("Reverb room rebuild (prepared engine, 44.1 kHz): wall time per request\n");
+    double largest = 0.0;
+    for (int preset = 0; preset < Morrowhall::kNumReverbPresets; ++preset)
+    {
+        const double seconds = rebuildSeconds (preset);
+        largest = std::max (largest, seconds);
+        std::printf ("  preset %2d: %6.2f ms\n", preset, seconds * 1000.0);
+    }
+    std::printf ("  largest: %6.2f ms (target: well under 20 ms)\n", largest * 1000.0);
 }

@@ -51,13 +51,20 @@ inline int roomChoiceIndex (float value) noexcept
     return i < 0 ? 0 : (i > 3 ? 3 : static_cast<int> (i));
 }
 
-/** Prepares the engine with the legacy room and the fixed start settings, and empties the
-    cache so the next block pushes everything for its mode. The engine waits for its lock. */
+/** The preset the first block of this mode asks for: legacy mode's own room, else the choice. */
+inline int roomPresetFor (bool legacy, float roomValue) noexcept
+{
+    return legacy ? kLegacyRoomPreset : kRoomPreset[static_cast<std::size_t> (roomChoiceIndex (roomValue))];
+}
+
+/** Prepares the engine with the given room (the one the first block will ask for, so it is
+    built once) and the fixed start settings, and empties the cache so the next block pushes
+    everything for its mode. The engine waits for its lock. */
 template <typename Engine>
-void prepareReverb (Engine& engine, double sampleRate, ReverbPushCache& cache)
+void prepareReverb (Engine& engine, double sampleRate, ReverbPushCache& cache, int preset = kLegacyRoomPreset)
 {
     const auto& s = kReverbStart;
-    engine.setRoom (kLegacyRoomPreset);
+    engine.setRoom (preset);
     engine.prepare (sampleRate);
     engine.setSpace (s.space);
     engine.setRoomSize (s.roomSize);

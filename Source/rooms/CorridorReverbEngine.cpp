@@ -1,7 +1,10 @@
 #include "rooms/CorridorReverbEngine.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Morrowhall
 {
@@ -60,6 +63,14 @@ constexpr float kFlowFeedbackGain = 0.35f;
 constexpr float kDampingAtDark = 2.0f;
 constexpr float kDampingSpan = 1.8f;
 
+// Tail estimate: each room's slowest loop, ignoring its absorption and damping (which only
+// shorten it), runs down this far; the rooms are taken as a cascade, each feeding the next.
+constexpr double kTailDepthDb = 90.0;
+constexpr double kSustainFeedback = 0.9999; // a network loop this close to 1 holds its sound
+
+// Wet and dry follow a new space setting this smoothly, so a jump in it is no step in the output.
+constexpr double kGainSmoothingSeconds = 0.01;
+
 constexpr float kMaxPreDelayMs = 200.0f;
 constexpr float kSecondsPerMs = 0.001f;
 
@@ -102,7 +113,15 @@ void CorridorReverbEngine::prepare (double newSampleRate)
         loadPreset (preset);
 
     graph.prepare (newSampleRate);
+    wetFadeStep = static_cast<float> (1.0 / (kWetFadeSeconds * newSampleRate));
+    graph.gainSmoothing = static_cast<float> (1.0 - std::exp (-1.0 / (kGainSmoothingSeconds * newSampleRate)));
     rebuildNetwork();
+    graph.snapGains(); // the first block starts at its levels
+    dryWhileBusy.store (graph.getDryGainNow(), std::memory_order_relaxed);
+    graph.wetScale = 1.0f; // a new network is silent: nothing to fade in
+    fadeOutRequested.store (false, std::memory_order_relaxed);
+    wetSilent.store (false, std::memory_order_relaxed);
+    heardSinceBuild.store (false, std::memory_order_relaxed);
     ready.store (true, std::memory_order_relaxed);
 }
 
@@ -122,23 +141,100 @@ void CorridorReverbEngine::setRoom (int preset) noexcept
         return;
 
     pendingPreset.store (p, std::memory_order_relaxed);
-    triggerAsyncUpdate();
+    if (offline.load (std::memory_order_relaxed))
+        serveRequestOffline();
+    else
+        triggerAsyncUpdate();
 }
 
-void CorridorReverbEngine::handleAsyncUpdate()
+void CorridorReverbEngine::setOfflineRendering (bool isOffline) noexcept
+{
+    const bool was = offline.exchange (isOffline, std::memory_order_relaxed);
+    if (was == isOffline)
+        return;
+    if (isOffline)
+        serveRequestOffline(); // a request the message thread had not reached yet
+    else if (isRequestWaiting())
+        triggerAsyncUpdate();
+}
+
+bool CorridorReverbEngine::isRequestWaiting() const noexcept
+{
+    const int requested = pendingPreset.load (std::memory_order_relaxed);
+    return requested >= 0 && requested != currentPreset.load (std::memory_order_relaxed);
+}
+
+void CorridorReverbEngine::serveRequestOffline()
+{
+    if (!ready.load (std::memory_order_relaxed) || !isRequestWaiting())
+        return;
+
+    // Nothing wet heard yet, or the processor skips the reverb: no fade needed.
+    if (!heardSinceBuild.load (std::memory_order_relaxed) || stored (space) <= kSilentSpace)
+    {
+        rebuildForRequest();
+        return;
+    }
+    // Otherwise process() fades the wet out and rebuilds at the sample the fade ends.
+    fadeOutRequested.store (true, std::memory_order_relaxed);
+}
+
+void CorridorReverbEngine::stepWetFade (bool fadingOut) noexcept
+{
+    if (fadingOut)
+    {
+        graph.wetScale -= wetFadeStep;
+        if (graph.wetScale < 0.5f * wetFadeStep) // the last step, whatever the rounding
+        {
+            graph.wetScale = 0.0f;
+            wetSilent.store (true, std::memory_order_relaxed);
+        }
+    }
+    else
+        graph.wetScale = std::min (1.0f, graph.wetScale + wetFadeStep);
+}
+
+void CorridorReverbEngine::rebuildForRequest()
 {
     const int preset = pendingPreset.load (std::memory_order_relaxed);
     if (preset < 0)
         return;
 
+    const juce::SpinLock::ScopedLockType hold (lock);
+    currentPreset.store (preset, std::memory_order_relaxed);
+    if (preset < kNumPresets)
+        loadPreset (preset);
+    rebuildNetwork();
+    ready.store (true, std::memory_order_relaxed);
+
+    // The new network starts silent; its wet part comes in over the fade time.
+    graph.wetScale = 0.0f;
+    heardSinceBuild.store (false, std::memory_order_relaxed);
+    wetSilent.store (false, std::memory_order_relaxed);
+    fadeOutRequested.store (false, std::memory_order_relaxed);
+}
+
+void CorridorReverbEngine::handleAsyncUpdate()
+{
+    // Offline renders rebuild on their own thread, at a sample independent of this thread.
+    if (offline.load (std::memory_order_relaxed))
+        return;
+
+    const int preset = pendingPreset.load (std::memory_order_relaxed);
+    if (preset < 0)
+        return;
+
+    if (heardSinceBuild.load (std::memory_order_relaxed) && stored (space) > kSilentSpace)
     {
-        const juce::SpinLock::ScopedLockType hold (lock);
-        currentPreset.store (preset, std::memory_order_relaxed);
-        if (preset < kNumPresets)
-            loadPreset (preset);
-        rebuildNetwork();
-        ready.store (true, std::memory_order_relaxed);
+        // The audio thread fades the wet out; a stalled one holds the rebuild back no longer than this.
+        fadeOutRequested.store (true, std::memory_order_relaxed);
+        const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (kMaxFadeWaitMs);
+        while (!wetSilent.load (std::memory_order_relaxed) && stored (space) > kSilentSpace &&
+               juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (1);
     }
+
+    rebuildForRequest();
 
     // A request that arrived during the rebuild gets its own.
     if (pendingPreset.load (std::memory_order_relaxed) != preset)
@@ -148,7 +244,12 @@ void CorridorReverbEngine::handleAsyncUpdate()
 //==============================================================================
 void CorridorReverbEngine::setSpace (float amount) noexcept
 {
-    storeAndTryApply (space, limit01 (amount), &CorridorReverbEngine::applySpace);
+    const float s = limit01 (amount);
+    storeAndTryApply (space, s, &CorridorReverbEngine::applySpace);
+
+    // The processor skips the reverb at this level: an offline request need not wait for a fade.
+    if (s <= kSilentSpace && offline.load (std::memory_order_relaxed) && isRequestWaiting())
+        rebuildForRequest();
 }
 
 void CorridorReverbEngine::setRoomSize (float setting) noexcept
@@ -158,8 +259,7 @@ void CorridorReverbEngine::setRoomSize (float setting) noexcept
 
 void CorridorReverbEngine::setRoomDecay (float setting) noexcept
 {
-    // The high-pass corner also follows the decay, but only from the next tone update.
-    storeAndTryApply (roomDecay, limit01 (setting), &CorridorReverbEngine::applyRoomDecay);
+    storeAndTryApply (roomDecay, limit01 (setting), &CorridorReverbEngine::applyDecayAndFlow);
 }
 
 void CorridorReverbEngine::setLowCut (float setting) noexcept
@@ -245,9 +345,20 @@ void CorridorReverbEngine::applySpace() noexcept
 
 void CorridorReverbEngine::applyRoomSize() noexcept
 {
+    // Resizing pushes each room's own settings into its network: the flow goes on top again.
     graph.setSize (mapSize (stored (roomSize)));
     applyRoomDecay();
     applyToneFilters();
+    applyFlow();
+}
+
+void CorridorReverbEngine::applyDecayAndFlow() noexcept
+{
+    // The decay sets the rooms' plain feedback and moves the high-pass corner; the flow's bloom
+    // goes on top again. The network then carries exactly what a build with these settings would.
+    applyRoomDecay();
+    applyToneFilters();
+    applyFlow();
 }
 
 void CorridorReverbEngine::applyRoomDecay() noexcept
@@ -342,13 +453,44 @@ void CorridorReverbEngine::applyFlow() noexcept
         // The room keeps its own feedback; only the network's loop gain blooms with the flow.
         network.setFeedback (networkFeedback (room->feedback));
     }
+
     applyCoupling();
+    updateTailEstimate();
+}
+
+void CorridorReverbEngine::updateTailEstimate() noexcept
+{
+    const double rate = graph.getSampleRate();
+    if (rate <= 0.0)
+        return;
+
+    double samples = graph.preDelayLine.getTargetDelay();
+    for (std::size_t i = 0; i < graph.getNumRooms(); ++i)
+    {
+        const auto& network = graph.getRoom (i).network;
+        const double g = network.getFeedbackTarget();
+        if (g >= kSustainFeedback)
+        {
+            tailSeconds.store (std::numeric_limits<double>::infinity(), std::memory_order_relaxed);
+            return;
+        }
+        double longest = 0.0;
+        for (std::size_t k = 0; k < network.getNumLines(); ++k)
+            longest = std::max (longest, static_cast<double> (network.getLine (k).getTargetDelay()));
+        const double passes = kTailDepthDb / (-20.0 * std::log10 (std::max (g, 1.0e-6)));
+        samples += passes * longest + static_cast<double> (FeedbackDelayNetwork::kMidDelaySamples);
+    }
+    for (std::size_t j = 0; j < graph.getNumPipes(); ++j)
+        samples += graph.getPipe (j).getDelayLine().getTargetDelay();
+
+    tailSeconds.store (samples / rate, std::memory_order_relaxed);
 }
 
 void CorridorReverbEngine::applyPreDelay() noexcept
 {
     const auto lineRate = static_cast<float> (graph.preDelayLine.getSampleRate());
     graph.preDelayLine.setDelay (stored (preDelay) * kMaxPreDelayMs * kSecondsPerMs * lineRate);
+    updateTailEstimate();
 }
 
 void CorridorReverbEngine::applyWidth() noexcept { graph.width = stored (width); }

@@ -10,20 +10,40 @@
 namespace Morrowhall
 {
 /** The room reverb as the processor sees it: stereo in and out, nine normalised settings and a
-    preset 0 to 10, whose network of rooms and pipes is rebuilt on the message thread.
+    preset 0 to 10, whose network of rooms and pipes is rebuilt for each room request.
 
     Threads. One spin lock guards the graph and everything derived from the settings. Only
-    prepare() (the thread preparing the processor) and handleAsyncUpdate() (message thread) wait
-    for it; they alone build rooms and pipes. Every setter stores its value first and then tries
-    the lock once: when it gets it, it applies the value between two samples, otherwise the value
-    waits for the next rebuild. reset() and process() also only try the lock; setRoom() takes
-    none. The stored settings and the preset bookkeeping are atomics, since the audio thread,
-    the message thread and the preparing thread all touch them outside the lock. */
+    prepare(), the rebuild of a room request and nothing else wait for it; they alone build rooms
+    and pipes. Every setter stores its value first and then tries the lock once: when it gets it,
+    it applies the value between two samples, otherwise the value waits for the next rebuild.
+    reset() and process() also only try the lock; setRoom() takes none. The stored settings and
+    the request bookkeeping are atomics, since the audio thread, the message thread and the
+    preparing thread all touch them outside the lock.
+
+    Room requests. A request only records the preset; the network that is built keeps running,
+    with the settings that belong to it, until the rebuild. Who rebuilds depends on the render:
+    - Real time: the message thread (handleAsyncUpdate). It first asks the audio thread to fade
+      the wet signal out (kWetFadeSeconds) and waits, at most kMaxFadeWaitMs, until process()
+      reports it silent; only then does it take the lock, so the rebuild is never heard as a cut
+      or a step. While the lock is held process() passes the dry part alone. After the rebuild
+      the wet signal fades back in. The audio thread never waits and never allocates.
+    - Offline (setOfflineRendering): the calling thread, at the block the request arrives. The
+      wet fade runs as in real time, sample-exact, and the process() call that completes it
+      rebuilds under a blocking lock, so a render comes out the same however busy the machine is.
+    A wet signal nobody hears (nothing processed since the last build, or space at or below
+    kSilentSpace, where the processor skips the reverb) needs no fade.
+
+    Storage. prepare() sizes every buffer a preset can use (kMaxRooms rooms, kMaxPipes pipes) and
+    a rebuild only reconfigures them, so it costs no allocation and little time; the graph's
+    node list has fixed capacity. */
 class CorridorReverbEngine : public juce::AsyncUpdater
 {
 public:
     static constexpr int kNumPresets = 11;
     static constexpr int kDefaultPreset = 2;
+    static constexpr double kWetFadeSeconds = 0.02; // wet fade around a rebuild
+    static constexpr int kMaxFadeWaitMs = 150;      // a stalled audio thread delays a rebuild no longer
+    static constexpr float kSilentSpace = 0.001f;   // at or below, the processor skips the reverb
 
     /** Silent engine with no network; nothing is built until prepare(). */
     CorridorReverbEngine();
@@ -52,27 +72,48 @@ public:
     void setPreDelay (float setting) noexcept;   // 0..1 of 200 ms
     void setWidth (float newWidth) noexcept;     // 0 mono, 1 neutral, 2 widest
 
-    /** Requests a preset (clamped to 0..10); the rebuild follows on the message thread.
-        Takes no lock. Several requests before it runs build only the last one. */
+    /** Requests a preset (clamped to 0..10). Takes no lock. In real time the rebuild follows on
+        the message thread; offline it happens on this thread once the wet has faded out. Several
+        requests before the rebuild build only the last one. */
     void setRoom (int preset) noexcept;
+
+    /** Whether the host renders offline (not in real time): room requests are then served on
+        the rendering thread, which may wait for the lock and allocate. */
+    void setOfflineRendering (bool isOffline) noexcept;
+    bool isOfflineRendering() const noexcept { return offline.load (std::memory_order_relaxed); }
+
+    /** Seconds for the reverb's output to fall about 90 dB once its input stops, with the network
+        and settings applied now; infinity when the rooms sustain. Any thread. */
+    double getTailSeconds() const noexcept { return tailSeconds.load (std::memory_order_relaxed); }
 
     // ---- Audio ------------------------------------------------------------------------------------
 
     /** One stereo sample on the audio thread; inputs and outputs may be the same variables.
-        While a rebuild holds the lock the sample passes through unchanged. Requires prepare(). */
+        While a rebuild holds the lock only the dry part passes. Requires prepare(). */
     void process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept
     {
         if (!lock.tryEnter())
         {
-            outLeft = inLeft;
-            outRight = inRight;
+            const float d = dryWhileBusy.load (std::memory_order_relaxed);
+            outLeft = d * inLeft;
+            outRight = d * inRight;
             return;
         }
+        const bool fadingOut = fadeOutRequested.load (std::memory_order_relaxed);
+        if (fadingOut || graph.wetScale < 1.0f)
+            stepWetFade (fadingOut);
+        if (!heardSinceBuild.load (std::memory_order_relaxed))
+            heardSinceBuild.store (true, std::memory_order_relaxed);
         graph.process (inLeft, inRight, outLeft, outRight);
+        dryWhileBusy.store (graph.getDryGainNow(), std::memory_order_relaxed);
         lock.exit();
+
+        if (fadingOut && offline.load (std::memory_order_relaxed) && wetSilent.load (std::memory_order_relaxed))
+            rebuildForRequest();
     }
 
-    /** Message thread: rebuilds the network for the last requested preset. */
+    /** Message thread, real time: fades the wet out, then rebuilds the network for the last
+        requested preset. Offline renders serve their requests themselves; this then does nothing. */
     void handleAsyncUpdate() override;
 
     // ---- Inspection (diagnostics and tests; read the graph only while nothing else runs) -------
@@ -108,12 +149,22 @@ public:
     juce::SpinLock& getLockForTesting() noexcept { return lock; }
 
 private:
+    /** Waits for the lock and builds the last requested preset; the wet fades back in. */
+    void rebuildForRequest();
+    /** Offline: starts the fade for a waiting request, or rebuilds at once when no wet is heard. */
+    void serveRequestOffline();
+    bool isRequestWaiting() const noexcept;
+    /** Moves the wet fade one sample toward silence or toward full level. Audio thread, locked. */
+    void stepWetFade (bool fadingOut) noexcept;
+
     // All of these run with the lock held.
     void loadPreset (int preset) noexcept;
     void rebuildNetwork();
     void applySpace() noexcept;
     void applyRoomSize() noexcept;
     void applyRoomDecay() noexcept;
+    void applyDecayAndFlow() noexcept;
+    void updateTailEstimate() noexcept;
     void applyToneFilters() noexcept;
     void applyBrightness() noexcept;
     void applyFlow() noexcept;
@@ -157,5 +208,13 @@ private:
     std::atomic<float> flow{0.0f};
     std::atomic<float> preDelay{0.2f};
     std::atomic<float> width{1.0f};
+
+    std::atomic<bool> offline{false};
+    std::atomic<bool> fadeOutRequested{false}; // a rebuild waits for the wet to fade out
+    std::atomic<bool> wetSilent{false};        // the fade-out is complete (or nothing wet is heard)
+    std::atomic<bool> heardSinceBuild{false};  // process() ran on the network built last
+    std::atomic<float> dryWhileBusy{1.0f};     // the dry gain of the last sample, for those that find the lock taken
+    std::atomic<double> tailSeconds{0.0};
+    float wetFadeStep = 1.0f / 882.0f; // per sample, from the rate
 };
 } // namespace Morrowhall

@@ -130,6 +130,16 @@ ORVANTH_INLINE Float4 limitFeedback (Float4 t) noexcept
 
 FeedbackDelayNetwork::FeedbackDelayNetwork() noexcept = default;
 
+void FeedbackDelayNetwork::restart (double newSampleRate)
+{
+    auto keptLines = std::move (lines);
+    auto keptDiffuser = std::move (diffuser);
+    *this = FeedbackDelayNetwork();
+    lines = std::move (keptLines);
+    diffuser = std::move (keptDiffuser);
+    prepare (newSampleRate);
+}
+
 void FeedbackDelayNetwork::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;

@@ -31,6 +31,10 @@ public:
     /** Sizes every buffer for the rate (1 s lines) and clears. Allocates. */
     void prepare (double newSampleRate);
 
+    /** Becomes exactly a newly constructed network prepared at the rate, keeping the buffers:
+        at the rate they were sized for, nothing is allocated. */
+    void restart (double newSampleRate);
+
     /** Line count, line lengths, surfaces, axial frequency, absorption and scattering from a
         geometry that has been recalculated. Lines the geometry does not use keep their lengths. */
     void configureFromGeometry (const RoomGeometry& geometry) noexcept;

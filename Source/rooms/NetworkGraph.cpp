@@ -34,6 +34,8 @@ NetworkGraph::NetworkGraph()
     pipes.reserve (kMaxPipes);
     connections.reserve (kMaxPipes);
     processingOrder.reserve (kMaxRooms);
+    spareRooms.reserve (2 * kMaxRooms);
+    sparePipes.reserve (2 * kMaxPipes);
 }
 
 NetworkGraph::~NetworkGraph() = default;
@@ -47,6 +49,21 @@ void NetworkGraph::prepare (double newSampleRate)
     widthAmount = 0.0f;
     sideInputPrevious = sideStage1 = sideStage1Previous = sideStage2 = 0.0f;
     preDelayLine.prepare (newSampleRate, kPreDelaySeconds);
+
+    for (auto& room : spareRooms)
+        room->restart (0, newSampleRate);
+    while (spareRooms.size() < kPreparedRooms)
+    {
+        spareRooms.push_back (std::make_unique<Room> (0));
+        spareRooms.back()->restart (0, newSampleRate);
+    }
+    for (auto& pipe : sparePipes)
+        pipe->restart (0, newSampleRate);
+    while (sparePipes.size() < kPreparedPipes)
+    {
+        sparePipes.push_back (std::make_unique<Pipe>());
+        sparePipes.back()->restart (0, newSampleRate);
+    }
 }
 
 void NetworkGraph::clear() noexcept
@@ -66,10 +83,18 @@ int NetworkGraph::addRoom()
         return -1;
 
     const int id = nextRoomId++;
-    rooms.push_back (std::make_unique<Room> (id));
+    std::unique_ptr<Room> fresh;
+    if (spareRooms.empty())
+        fresh = std::make_unique<Room> (id);
+    else
+    {
+        fresh = std::move (spareRooms.back());
+        spareRooms.pop_back();
+    }
+    // A spare keeps its buffers: at an unchanged rate this allocates nothing.
+    fresh->restart (id, sampleRate);
+    rooms.push_back (std::move (fresh));
     auto& room = *rooms.back();
-    room.sampleRate = sampleRate;
-    room.network.prepare (sampleRate);
     room.applyToNetwork();
     updateProcessingOrder();
     return id;
@@ -81,10 +106,17 @@ int NetworkGraph::addPipe (int fromRoom, int toRoom)
         return -1;
 
     const int id = nextPipeId++;
-    pipes.push_back (std::make_unique<Pipe>());
+    std::unique_ptr<Pipe> fresh;
+    if (sparePipes.empty())
+        fresh = std::make_unique<Pipe>();
+    else
+    {
+        fresh = std::move (sparePipes.back());
+        sparePipes.pop_back();
+    }
+    fresh->restart (id, sampleRate);
+    pipes.push_back (std::move (fresh));
     auto& pipe = *pipes.back();
-    pipe.id = id;
-    pipe.prepare (sampleRate);
     pipe.fromRoom = fromRoom;
     pipe.toRoom = toRoom;
 
@@ -105,6 +137,13 @@ void NetworkGraph::removeAllRoomsAndPipes() noexcept
     numInputRooms = 0;
     nodesDirty = true;
 
+    // Kept for the next build; a graph that held more than its limit of spares frees the rest.
+    for (auto& room : rooms)
+        if (spareRooms.size() < spareRooms.capacity())
+            spareRooms.push_back (std::move (room));
+    for (auto& pipe : pipes)
+        if (sparePipes.size() < sparePipes.capacity())
+            sparePipes.push_back (std::move (pipe));
     rooms.clear();
     pipes.clear();
     connections.clear();
@@ -115,10 +154,12 @@ void NetworkGraph::removeAllRoomsAndPipes() noexcept
 
 void NetworkGraph::updateProcessingOrder()
 {
-    // Kahn's order with a stack, indexed by position in rooms.
+    // Kahn's order with a stack, indexed by position in rooms; fixed capacity, so a rebuild
+    // allocates nothing here.
     const auto n = rooms.size();
-    std::vector<int> inDegree (n, 0);
-    std::vector<std::vector<std::size_t>> successors (n);
+    std::array<int, kMaxRooms> inDegree{};
+    std::array<std::array<std::size_t, kMaxPipes>, kMaxRooms> successors{};
+    std::array<std::size_t, kMaxRooms> numSuccessors{};
 
     const auto indexOf = [this] (int id) -> std::ptrdiff_t
     {
@@ -134,26 +175,30 @@ void NetworkGraph::updateProcessingOrder()
         const auto to = indexOf (c.toRoom);
         if (from < 0 || to < 0)
             continue;
-        successors[static_cast<std::size_t> (from)].push_back (static_cast<std::size_t> (to));
+        const auto f = static_cast<std::size_t> (from);
+        successors[f][numSuccessors[f]++] = static_cast<std::size_t> (to);
         ++inDegree[static_cast<std::size_t> (to)];
     }
 
     processingOrder.clear();
-    std::vector<bool> placed (n, false);
-    std::vector<std::size_t> stack;
+    std::array<bool, kMaxRooms> placed{};
+    std::array<std::size_t, kMaxRooms> stack{};
+    std::size_t stackSize = 0;
     for (std::size_t i = 0; i < n; ++i)
         if (inDegree[i] == 0)
-            stack.push_back (i);
+            stack[stackSize++] = i;
 
-    while (!stack.empty())
+    while (stackSize > 0)
     {
-        const auto i = stack.back();
-        stack.pop_back();
+        const auto i = stack[--stackSize];
         processingOrder.push_back (rooms[i]->id);
         placed[i] = true;
-        for (const auto s : successors[i])
+        for (std::size_t k = 0; k < numSuccessors[i]; ++k)
+        {
+            const auto s = successors[i][k];
             if (--inDegree[s] == 0)
-                stack.push_back (s);
+                stack[stackSize++] = s;
+        }
     }
 
     // Rooms on or behind a cycle keep their creation order.
@@ -332,7 +377,15 @@ void NetworkGraph::process (float inLeft, float inRight, float& outLeft, float& 
         R -= highPassRight.run (R, highPassCoefficient);
     }
 
-    outLeft = wet * L + dry * inLeft;
-    outRight = wet * R + dry * inRight;
+    if (gainSmoothing < 1.0f)
+    {
+        wetNow += (wet - wetNow) * gainSmoothing;
+        dryNow += (dry - dryNow) * gainSmoothing;
+    }
+    else
+        snapGains();
+    const float w = wetNow * wetScale;
+    outLeft = w * L + dryNow * inLeft;
+    outRight = w * R + dryNow * inRight;
 }
 } // namespace Morrowhall

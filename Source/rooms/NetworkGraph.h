@@ -35,6 +35,8 @@ public:
     static constexpr std::size_t kMaxRooms = 8;
     static constexpr std::size_t kMaxPipes = 16;
     static constexpr float kPreDelaySeconds = 0.5f; // longest pre-delay
+    static constexpr std::size_t kPreparedRooms = 6; // the most any reverb preset builds
+    static constexpr std::size_t kPreparedPipes = 5;
 
     /** A pipe leaving a node's room, with every lookup resolved. */
     struct OutgoingRoute
@@ -63,7 +65,9 @@ public:
 
     /** Sets the rate for rooms and pipes added later, the width smoothing (20 ms) and the side
         high-pass pole (150 Hz), silences the widening and sizes the pre-delay line (0.5 s, no
-        delay set). Existing rooms and pipes are left as they are: rebuild them. Allocates. */
+        delay set). Also sizes spare rooms and pipes for the largest reverb preset, which later
+        builds reuse, so a rebuild at this rate allocates nothing. Existing rooms and pipes are
+        left as they are: rebuild them. Allocates. */
     void prepare (double newSampleRate);
 
     /** Silences every room network, every pipe, the pre-delay line and the widening. The rooms'
@@ -81,8 +85,8 @@ public:
         nothing changed when the graph holds kMaxPipes pipes or either id names no room. */
     int addPipe (int fromRoom, int toRoom);
 
-    /** Destroys every room and pipe, empties the connections and the order, and restarts both
-        id counters at 0. */
+    /** Removes every room and pipe (keeping their storage as spares for later builds), empties
+        the connections and the order, and restarts both id counters at 0. */
     void removeAllRoomsAndPipes() noexcept;
 
     /** Topological order of the rooms by their pipes (rooms on or behind a cycle follow in
@@ -114,6 +118,13 @@ public:
     /** Tone filter weights from lowPassCutoff and highPassCutoff; kept while the rate is not positive. */
     void updateFilterCoefficients() noexcept;
 
+    /** The output gains take the values of wet and dry at once, skipping their smoothing. */
+    void snapGains() noexcept
+    {
+        wetNow = wet;
+        dryNow = dry;
+    }
+
     float wet = 0.5f;
     float dry = 0.5f;
     float width = 1.0f;                    // 0 mono, 1 neutral, 2 widest
@@ -122,6 +133,8 @@ public:
     float sideHighPassCoefficient = 0.98f; // pole of the side high-passes
     float lowPassCutoff = 20000.0f;        // Hz; 19900 and above skips the low-pass
     float highPassCutoff = 20.0f;          // Hz; 21 and below skips the high-pass
+    float wetScale = 1.0f;                 // the owner's fade of the processed signal, 0 to 1
+    float gainSmoothing = 1.0f;            // per-sample weight toward wet and dry; 1 follows at once
     DelayLine preDelayLine;                // delay in samples of the mono input
 
     // ---- Processing ----------------------------------------------------------------------------
@@ -133,6 +146,8 @@ public:
     // ---- Inspection ----------------------------------------------------------------------------
 
     double getSampleRate() const noexcept { return sampleRate; }
+    /** The dry gain as smoothed for the last sample. */
+    float getDryGainNow() const noexcept { return dryNow; }
     std::size_t getNumRooms() const noexcept { return rooms.size(); }
     Room& getRoom (std::size_t index) noexcept { return *rooms[index]; }
     const Room& getRoom (std::size_t index) const noexcept { return *rooms[index]; }
@@ -174,6 +189,8 @@ private:
     std::vector<std::unique_ptr<Pipe>> pipes;
     std::vector<Connection> connections;
     std::vector<int> processingOrder;
+    std::vector<std::unique_ptr<Room>> spareRooms; // prepared at sampleRate, reused by addRoom
+    std::vector<std::unique_ptr<Pipe>> sparePipes;
     int nextRoomId = 0;
     int nextPipeId = 0;
 
@@ -181,6 +198,9 @@ private:
     float sideStage1 = 0.0f;
     float sideStage1Previous = 0.0f;
     float sideStage2 = 0.0f;
+
+    float wetNow = 0.5f; // output gains as smoothed toward wet and dry
+    float dryNow = 0.5f;
 
     float lowPassCoefficient = 1.0f;
     float highPassCoefficient = 0.0f;

@@ -29,6 +29,15 @@ void Pipe::prepare (double newSampleRate)
     clear();
 }
 
+void Pipe::restart (int newId, double rate)
+{
+    DelayLine kept (std::move (delayLine));
+    *this = Pipe();
+    delayLine = std::move (kept);
+    id = newId;
+    prepare (rate);
+}
+
 void Pipe::updateFromParameters() noexcept
 {
     const auto sr = static_cast<float> (sampleRate);

@@ -24,6 +24,10 @@ public:
     /** Sizes the delay ring, applies the dimensions and clears. Allocates. */
     void prepare (double newSampleRate);
 
+    /** Becomes exactly a new pipe with this id prepared at the rate, keeping the delay ring's
+        buffer: at the rate it was sized for, nothing is allocated. */
+    void restart (int newId, double rate);
+
     /** Recomputes delay, low-pass and resonance from length, diameter and the sample rate.
         A new length glides unless the line had no delay yet. */
     void updateFromParameters() noexcept;

@@ -18,4 +18,13 @@ void Room::applyToNetwork() noexcept
     network.setModulationDepth (modDepth);
     network.setModulationRate (modRate);
 }
+
+void Room::restart (int newId, double rate)
+{
+    FeedbackDelayNetwork kept (std::move (network));
+    *this = Room (newId);
+    network = std::move (kept);
+    sampleRate = rate;
+    network.restart (rate);
+}
 } // namespace Morrowhall

@@ -21,6 +21,10 @@ public:
         between samples under the engine's lock. */
     void applyToNetwork() noexcept;
 
+    /** Becomes exactly a new room with this id whose network is prepared at the rate, keeping
+        the network's buffers: at the rate they were sized for, nothing is allocated. */
+    void restart (int newId, double rate);
+
     int id = 0;
     std::string name; // "Room <id>"
     double sampleRate = 44100.0;

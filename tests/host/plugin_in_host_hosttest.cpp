@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace
@@ -324,4 +325,26 @@ TEST (PluginInHost, ReportsLatencyAfterPreparation)
             EXPECT_EQ (plugin->getLatencySamples(), 6) << rate << " Hz, block " << block;
             plugin->releaseResources();
         }
+}
+
+TEST (PluginInHost, TailLengthReachesTheHostFiniteOrInfinite)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    prepareStereo (*plugin);
+    renderBlocks (*plugin, 2, {});
+
+    // The defaults ("Abyss", decay 0.6, release 3 s): the voices' release and a ringing room.
+    const double atDefaults = plugin->getTailLengthSeconds();
+    EXPECT_TRUE (std::isfinite (atDefaults));
+    EXPECT_GT (atDefaults, 3.0 * 1.8);
+    EXPECT_LT (atDefaults, 120.0);
+
+    // The top of the decay: rooms that hold their sound are reported as an infinite tail,
+    // once a block has applied the value.
+    auto* decay = parameterNamed (*plugin, "Room Decay");
+    ASSERT_NE (decay, nullptr);
+    decay->setValue (1.0f);
+    renderBlocks (*plugin, 2, {});
+    EXPECT_EQ (plugin->getTailLengthSeconds(), std::numeric_limits<double>::infinity());
 }

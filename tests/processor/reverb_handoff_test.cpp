@@ -443,7 +443,8 @@ bool bitEqual (const std::vector<float>& a, const std::vector<float>& b)
 
 TEST (ReverbHandOffProcessor, SpaceZeroLeavesTheDryChainBitForBit)
 {
-    const auto dryChain = renderChord (0.73f, 3, true);
+    // With the lock held throughout, the engine passes its dry part, all of it at space 0.
+    const auto dryChain = renderChord (0.0f, 3, true);
     const auto reverberant = renderChord (0.73f, 3, false);
     ASSERT_FALSE (bitEqual (dryChain.left(), reverberant.left())) << "the reverb should be heard at 0.73";
 

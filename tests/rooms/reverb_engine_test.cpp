@@ -396,34 +396,44 @@ TEST (ReverbEngineRooms, PrepareBuildsTheLastRequestAndCancelsItsUpdate)
 //==============================================================================
 // While someone else holds the lock (a rebuild or preparation in progress).
 
-TEST (ReverbEngineLock, ProcessPassesTheInputThroughBitForBit)
+TEST (ReverbEngineLock, ProcessPassesOnlyTheDryPartBitForBit)
 {
-    roomstest::ReverbSettings s;
-    s.space = 1.0f; // the processed signal would be all wet
-    auto engine = makeEngine (2, s);
-    roomstest::render (*engine, roomstest::noise (4410, 3));
-
-    const float inputs[] = {0.25f, -0.7f, 1.0e-38f, -0.0f, 3.5f, std::numeric_limits<float>::denorm_min()};
-    auto& lock = engine->getLockForTesting();
-    lock.enter();
-    for (float x : inputs)
+    // While a rebuild holds the lock the dry path goes on exactly as before, and nothing else.
+    for (float space : {0.0f, 0.5f, 1.0f})
     {
-        float l = 0.0f, r = 0.0f;
-        engine->process (x, -x * 0.5f, l, r);
-        EXPECT_TRUE (sameBits (l, x)) << x;
-        EXPECT_TRUE (sameBits (r, -x * 0.5f)) << x;
+        SCOPED_TRACE (testing::Message() << "space " << space);
+        roomstest::ReverbSettings s;
+        s.space = space;
+        auto engine = makeEngine (2, s);
+        roomstest::render (*engine, roomstest::noise (4410, 3));
+        const float dry = engine->getGraph().dry;
 
-        float inPlaceLeft = x, inPlaceRight = 2.0f * x;
-        engine->process (inPlaceLeft, inPlaceRight, inPlaceLeft, inPlaceRight);
-        EXPECT_TRUE (sameBits (inPlaceLeft, x)) << x;
-        EXPECT_TRUE (sameBits (inPlaceRight, 2.0f * x)) << x;
+        const float inputs[] = {0.25f, -0.7f, 1.0e-38f, -0.0f, 3.5f, std::numeric_limits<float>::denorm_min()};
+        auto& lock = engine->getLockForTesting();
+        lock.enter();
+        for (float x : inputs)
+        {
+            float l = 0.0f, r = 0.0f;
+            engine->process (x, -x * 0.5f, l, r);
+            EXPECT_TRUE (sameBits (l, dry * x)) << x;
+            EXPECT_TRUE (sameBits (r, dry * (-x * 0.5f))) << x;
+
+            float inPlaceLeft = x, inPlaceRight = 2.0f * x;
+            engine->process (inPlaceLeft, inPlaceRight, inPlaceLeft, inPlaceRight);
+            EXPECT_TRUE (sameBits (inPlaceLeft, dry * x)) << x;
+            EXPECT_TRUE (sameBits (inPlaceRight, dry * (2.0f * x))) << x;
+        }
+        lock.exit();
+
+        // Free again: the reverb runs.
+        const auto again = roomstest::noise (4410, 4);
+        const auto out = roomstest::render (*engine, again);
+        double wetPart = 0.0;
+        for (std::size_t n = 0; n < again.size(); ++n)
+            wetPart = std::max (wetPart, (double) std::abs (out.left[n] - dry * again[n]));
+        if (space > 0.0f)
+            EXPECT_GT (wetPart, 1.0e-3);
     }
-    lock.exit();
-
-    // Free again: the reverb runs.
-    float l = 0.0f, r = 0.0f;
-    engine->process (0.25f, 0.25f, l, r);
-    EXPECT_NE (l, 0.25f);
 }
 
 TEST (ReverbEngineLock, SettersOnlyStoreAndTheNextRebuildAppliesThem)

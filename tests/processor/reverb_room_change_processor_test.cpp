@@ -1,0 +1,213 @@
+#include "Parameters.h"
+#include "PluginProcessor.h"
+#include "ProcessorFixture.h"
+#include "dsp/FactoryPrograms.h"
+#include "dsp/ReverbHandOff.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+using namespace orvtest;
+namespace ids = orvanth::ids;
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+
+/** Stands in for the message thread: serves the reverb's room requests while audio renders. */
+class MessageThreadStandIn
+{
+public:
+    explicit MessageThreadStandIn (Morrowhall::CorridorReverbEngine& engine)
+        : thread (
+              [this, &engine]
+              {
+                  while (!stop)
+                  {
+                      engine.handleUpdateNowIfNeeded();
+                      std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                  }
+              })
+    {
+    }
+
+    ~MessageThreadStandIn()
+    {
+        stop = true;
+        thread.join();
+    }
+
+private:
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+double largestStep (const std::vector<float>& x, std::size_t from, std::size_t to)
+{
+    double worst = 0.0;
+    for (std::size_t n = std::max<std::size_t> (from, 1); n < to && n < x.size(); ++n)
+        worst = std::max (worst, (double) std::abs (x[n] - x[n - 1]));
+    return worst;
+}
+} // namespace
+
+//==============================================================================
+// Preparing builds the room the first block asks for.
+
+TEST (ReverbRoomPreparation, PreparingBuildsTheRoomTheParametersSelect)
+{
+    struct Case
+    {
+        float room;
+        bool legacy;
+        int preset;
+    };
+    const Case cases[] = {{0.0f, false, 6}, {1.0f, false, 5}, {2.0f, false, 9}, {3.0f, false, 2}, {2.0f, true, 2}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "room " << c.room << (c.legacy ? ", legacy" : ""));
+        OrvanthAudioProcessor processor;
+        setParameter (processor, ids::room, c.room);
+        setParameter (processor, ids::legacy, c.legacy ? 1.0f : 0.0f);
+        processor.prepareToPlay (kRate, kBlock);
+
+        auto& reverb = processor.getReverbEngine();
+        EXPECT_EQ (reverb.getCurrentPreset(), c.preset);
+        EXPECT_FALSE (reverb.isUpdatePending());
+
+        juce::AudioBuffer<float> buffer (2, kBlock);
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        EXPECT_FALSE (reverb.isUpdatePending()) << "the first block asked for another room";
+        EXPECT_EQ (reverb.getCurrentPreset(), c.preset);
+    }
+}
+
+TEST (ReverbRoomPreparation, AnOfflineRenderBuildsARoomChangeWithoutTheMessageThread)
+{
+    OrvanthAudioProcessor processor;
+    processor.setNonRealtime (true);
+    Script script;
+    script.noteOn (0, 60, 0.8f).noteOff (samplesOf (0.3, kRate), 60);
+    script.param (samplesOf (0.5, kRate), ids::room, 2.0f); // "Void"
+    RenderOptions options;
+    options.sampleRate = kRate;
+    render (processor, script, samplesOf (1.0, kRate), options);
+
+    EXPECT_EQ (processor.getReverbEngine().getCurrentPreset(), 9);
+    EXPECT_FALSE (processor.getReverbEngine().isUpdatePending());
+}
+
+//==============================================================================
+// Program switches under a held chord.
+
+class ProgramSwitch : public testing::TestWithParam<int>
+{
+};
+
+TEST_P (ProgramSwitch, ItsReverbValuesMakeNoStepInTheFiftyMillisecondsAfterIt)
+{
+    // The program's space, room, size and decay all change at one block, as a program load
+    // writes them (the effect scene's own stages are switched by other values, not looked at here).
+    const int target = GetParam();
+    const int from = target == 9 ? 3 : 9; // quick attacks: the chord has settled by the switch
+
+    OrvanthAudioProcessor processor;
+    processor.setCurrentProgram (from);
+    const int switchAt = samplesOf (1.0, kRate);
+    const int length = switchAt + samplesOf (0.3, kRate);
+
+    Script script;
+    for (int note : {48, 55, 60, 64})
+        script.noteOn (0, note, 0.7f);
+
+    RenderOptions options;
+    options.sampleRate = kRate;
+    int switchedAt = -1;
+    options.afterBlock = [&] (int start)
+    {
+        if (switchedAt < 0 && start + kBlock >= switchAt)
+        {
+            const auto& program = orvanth::kPresets[static_cast<std::size_t> (target)];
+            setParameter (processor, ids::space, program.space);
+            setParameter (processor, ids::room, static_cast<float> (program.room));
+            setParameter (processor, ids::roomsize, program.roomsize);
+            setParameter (processor, ids::roomdecay, program.roomdecay);
+            switchedAt = start + kBlock;
+        }
+    };
+
+    orvanth::seedThreadRandom (99);
+    RenderResult result;
+    {
+        processor.setRateAndBufferSizeDetails (kRate, kBlock);
+        processor.prepareToPlay (kRate, kBlock);
+        const MessageThreadStandIn messageThread (processor.getReverbEngine());
+        options.prepare = false;
+        result = render (processor, script, length, options);
+    }
+
+    const auto window = static_cast<std::size_t> (samplesOf (0.05, kRate));
+    const auto at = static_cast<std::size_t> (switchedAt);
+    for (const auto* channel : {&result.left(), &result.right()})
+    {
+        const double before = largestStep (*channel, at - window, at);
+        const double after = largestStep (*channel, at, at + window);
+        EXPECT_GT (before, 1.0e-4) << "the chord should be sounding";
+        EXPECT_LE (after, 2.0 * before) << "from program " << from;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (IntoEachProgram, ProgramSwitch, testing::Range (0, 10));
+
+//==============================================================================
+// Tail length as the host reads it.
+
+TEST (ProcessorTail, CoversTheLongestTailOfTheSettingsAndIsInfiniteWhereRoomsSustain)
+{
+    OrvanthAudioProcessor processor;
+    setParameter (processor, ids::release, 0.05f);
+    setParameter (processor, ids::room, 0.0f); // "Alcove"
+    Script script;
+    for (int note : {48, 55, 60, 64})
+        script.noteOn (0, note, 0.8f).noteOff (samplesOf (0.2, kRate), note);
+
+    RenderOptions options;
+    options.sampleRate = kRate;
+    processor.setRateAndBufferSizeDetails (kRate, kBlock);
+    processor.prepareToPlay (kRate, kBlock);
+    options.prepare = false;
+    const double tail = processor.getTailLengthSeconds();
+    ASSERT_TRUE (std::isfinite (tail));
+
+    const int length = samplesOf (0.2 + tail + 1.0, kRate);
+    const auto result = render (processor, script, length, options);
+    double peakLevel = 0.0;
+    for (float x : result.left())
+        peakLevel = std::max (peakLevel, (double) std::abs (x));
+    std::size_t last = 0;
+    for (std::size_t n = 0; n < result.left().size(); ++n)
+        if (std::abs (result.left()[n]) > peakLevel * 3.1623e-5) // -90 dB
+            last = n;
+    const double measured = static_cast<double> (last) / kRate - 0.2;
+    EXPECT_GE (tail, measured);
+    EXPECT_GT (measured, 0.3) << "the reverb should ring past the notes";
+
+    // A longer release lengthens it by the envelope's run to its floor.
+    setParameter (processor, ids::release, 4.0f);
+    EXPECT_GT (processor.getTailLengthSeconds(), tail + 4.0 * 1.8);
+
+    // At the top of the decay the rooms hold their sound, once the block has applied it.
+    setParameter (processor, ids::roomdecay, 1.0f);
+    juce::AudioBuffer<float> buffer (2, kBlock);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (processor.getTailLengthSeconds(), std::numeric_limits<double>::infinity());
+}

@@ -1,0 +1,356 @@
+#include "rooms/CorridorReverbEngine.h"
+#include "EngineRig.h"
+#include "RoomsTestHelpers.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using Morrowhall::CorridorReverbEngine;
+
+namespace
+{
+constexpr double kRate = 44100.0;
+constexpr float kTwoPi = 6.2831853f;
+
+std::unique_ptr<CorridorReverbEngine> prepared (int preset, const roomstest::ReverbSettings& s = {})
+{
+    auto engine = std::make_unique<CorridorReverbEngine>();
+    engine->setRoomSize (s.roomSize);
+    engine->setRoomDecay (s.roomDecay);
+    engine->setLowCut (s.lowCut);
+    engine->setHighCut (s.highCut);
+    engine->setBrightness (s.brightness);
+    engine->setFlow (s.flow);
+    engine->setPreDelay (s.preDelay);
+    engine->setWidth (s.width);
+    engine->setSpace (s.space);
+    engine->setRoom (preset);
+    engine->prepare (kRate);
+    return engine;
+}
+
+/** Every setting a build or a setter leaves in the graph and its networks. */
+std::vector<float> settingsOf (const Morrowhall::NetworkGraph& g)
+{
+    std::vector<float> v{g.wet, g.dry, g.width, g.lowPassCutoff, g.highPassCutoff, g.preDelayLine.getTargetDelay()};
+    for (std::size_t i = 0; i < g.getNumRooms(); ++i)
+    {
+        const auto& room = g.getRoom (i);
+        const auto& net = room.network;
+        v.insert (v.end(),
+                  {room.geometry.scale, room.feedback, room.brightness, room.modDepth, room.modRate, room.diffusion,
+                   room.rmsSensitivity, room.level, room.pan, net.getFeedbackTarget(), net.getModulationDepthTarget(),
+                   net.getModulationRate(), net.getDiffusionTarget(), net.getBrightnessTarget()});
+        for (std::size_t k = 0; k < net.getNumLines(); ++k)
+            v.push_back (net.getLine (k).getTargetDelay());
+    }
+    for (std::size_t c = 0; c < g.getNumConnections(); ++c)
+        v.insert (v.end(), {g.getConnection (c).inputGain, g.getConnection (c).outputGain});
+    return v;
+}
+
+/** A 110 Hz tone at -10 dBFS: smooth enough that any cut or jump in the output stands out. */
+float tone (std::size_t n) { return 0.3f * std::sin (kTwoPi * 110.0f * static_cast<float> (n) / (float) kRate); }
+
+double largestStep (const std::vector<float>& x, std::size_t from, std::size_t to)
+{
+    double worst = 0.0;
+    for (std::size_t n = std::max<std::size_t> (from, 1); n < to && n < x.size(); ++n)
+        worst = std::max (worst, (double) std::abs (x[n] - x[n - 1]));
+    return worst;
+}
+} // namespace
+
+//==============================================================================
+// Settings and the network they are applied to.
+
+TEST (ReverbEngineSettings, SizeOrDecayAwayAndBackGivesWhatAFreshBuildGives)
+{
+    // The flow's bloom and modulation stay on top of whatever the size and decay steps push.
+    struct Case
+    {
+        float flow, sizeAway, decayAway;
+    };
+    const Case cases[] = {{0.2f, 0.1f, 0.6f}, {0.2f, 0.5f, 0.95f}, {0.7f, 0.9f, 0.3f}, {0.0f, 0.2f, 0.8f}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "flow " << c.flow << ", size " << c.sizeAway << ", decay " << c.decayAway);
+        roomstest::ReverbSettings s;
+        s.flow = c.flow;
+        auto moved = prepared (2, s);
+        moved->setRoomSize (c.sizeAway);
+        moved->setRoomDecay (c.decayAway);
+        moved->setRoomSize (s.roomSize);
+        moved->setRoomDecay (s.roomDecay);
+
+        const auto fresh = prepared (2, s);
+        EXPECT_EQ (settingsOf (moved->getGraph()), settingsOf (fresh->getGraph()));
+    }
+}
+
+TEST (ReverbEngineSettings, AWaitingRequestLeavesTheBuiltRoomSoundingAsItself)
+{
+    // While preset 6 is requested and not yet built, preset 2 keeps running, and the settings
+    // applied meanwhile are the ones a build of preset 2 with them would have.
+    roomstest::ReverbSettings s;
+    s.space = 0.8f;
+    auto waiting = prepared (2, s);
+    waiting->setRoom (6);
+    ASSERT_TRUE (waiting->isUpdatePending());
+
+    roomstest::ReverbSettings later = s;
+    later.roomSize = 0.3f;
+    later.roomDecay = 0.85f;
+    waiting->setRoomSize (later.roomSize);
+    waiting->setRoomDecay (later.roomDecay);
+
+    const auto reference = prepared (2, later);
+    EXPECT_EQ (waiting->getCurrentPreset(), 2);
+    EXPECT_EQ (settingsOf (waiting->getGraph()), settingsOf (reference->getGraph()));
+
+    const auto input = roomstest::noise (8192, 21);
+    std::vector<float> a (input.size()), b (input.size());
+    for (std::size_t n = 0; n < input.size(); ++n)
+    {
+        float r = 0.0f;
+        waiting->process (input[n], input[n], a[n], r);
+        reference->process (input[n], input[n], b[n], r);
+    }
+    EXPECT_EQ (a, b);
+    waiting->cancelPendingUpdate();
+}
+
+//==============================================================================
+// Room changes in real time: the message thread rebuilds, the audio thread fades.
+
+TEST (ReverbEngineRoomChange, TheWetFadesOutBeforeTheRebuildAndComesBackAfter)
+{
+    roomstest::ReverbSettings s;
+    s.space = 0.6f;
+    s.roomDecay = 0.8f;
+    auto engine = prepared (2, s);
+
+    constexpr std::size_t kBefore = 22050; // the room fills with the tone
+    constexpr std::size_t kAfter = 22050;
+    std::vector<float> out;
+    out.reserve (kBefore + kAfter + 200000);
+    std::size_t n = 0;
+    const auto run = [&] (std::size_t count)
+    {
+        for (std::size_t k = 0; k < count; ++k, ++n)
+        {
+            float l = 0.0f, r = 0.0f;
+            engine->process (tone (n), tone (n), l, r);
+            out.push_back (l);
+        }
+    };
+    run (kBefore);
+
+    // The message thread's rebuild, while the audio thread goes on processing.
+    engine->setRoom (9);
+    std::atomic<bool> rebuilt{false};
+    std::thread messageThread (
+        [&]
+        {
+            engine->handleUpdateNowIfNeeded();
+            rebuilt = true;
+        });
+    const std::size_t requestAt = n;
+    while (!rebuilt)
+        run (64);
+    messageThread.join();
+    const std::size_t rebuiltBy = n;
+    run (kAfter);
+
+    ASSERT_EQ (engine->getCurrentPreset(), 9);
+    const std::size_t window = 2205; // 50 ms
+    const double before = largestStep (out, requestAt - window, requestAt);
+    const double around = largestStep (out, requestAt, rebuiltBy + window);
+    EXPECT_LE (around, 2.0 * before) << "a step while the room changed";
+
+    // The new room is heard again after the fade-in: more than the dry tone alone.
+    const float dry = engine->getGraph().dry;
+    double wet = 0.0;
+    for (std::size_t k = rebuiltBy + 8820; k < out.size(); ++k)
+        wet = std::max (wet, (double) std::abs (out[k] - dry * tone (k)));
+    EXPECT_GT (wet, 0.01);
+}
+
+TEST (ReverbEngineRoomChange, AJumpInSpaceMovesTheOutputSmoothly)
+{
+    auto engine = prepared (2);
+    engine->setSpace (0.2f);
+    std::vector<float> out;
+    for (std::size_t n = 0; n < 44100; ++n)
+    {
+        if (n == 22050)
+            engine->setSpace (0.9f);
+        float l = 0.0f, r = 0.0f;
+        engine->process (tone (n), tone (n), l, r);
+        out.push_back (l);
+    }
+    EXPECT_LE (largestStep (out, 22050, 24255), 2.0 * largestStep (out, 19845, 22050));
+}
+
+//==============================================================================
+// Offline: the calling thread rebuilds, at a sample fixed by the request alone.
+
+TEST (ReverbEngineOffline, ARequestIsBuiltOnTheRenderingThreadAtAFixedSample)
+{
+    const auto renderWithChange = [] (std::vector<int>& presetAt)
+    {
+        roomstest::ReverbSettings s;
+        s.space = 0.7f;
+        auto engine = prepared (2, s);
+        engine->setOfflineRendering (true);
+        const auto input = roomstest::noise (44100, 31);
+        std::vector<float> out (input.size());
+        presetAt.assign (input.size(), 0);
+        for (std::size_t n = 0; n < input.size(); ++n)
+        {
+            if (n == 11025)
+                engine->setRoom (9);
+            float r = 0.0f;
+            engine->process (input[n], input[n], out[n], r);
+            presetAt[n] = engine->getCurrentPreset();
+        }
+        EXPECT_FALSE (engine->isUpdatePending()) << "offline requests do not go to the message thread";
+        return out;
+    };
+
+    std::vector<int> firstPresets, secondPresets;
+    const auto first = renderWithChange (firstPresets);
+    const auto second = renderWithChange (secondPresets);
+    EXPECT_EQ (first, second);
+
+    // Built once the 20 ms fade that starts at the request has run out, and not before.
+    const auto builtAt =
+        static_cast<std::size_t> (std::find (firstPresets.begin(), firstPresets.end(), 9) - firstPresets.begin());
+    EXPECT_EQ (builtAt, 11025u + 881u);
+    EXPECT_EQ (firstPresets.back(), 9);
+}
+
+TEST (ReverbEngineOffline, ARequestBeforeAnythingIsHeardIsBuiltAtOnce)
+{
+    auto engine = prepared (2);
+    engine->setOfflineRendering (true);
+    engine->setRoom (5);
+    EXPECT_EQ (engine->getCurrentPreset(), 5);
+    EXPECT_EQ (engine->getGraph().getNumRooms(), 6u);
+    EXPECT_FALSE (engine->isUpdatePending());
+
+    // A request the message thread never reached is served once the render turns offline.
+    auto waiting = prepared (2);
+    waiting->setRoom (9);
+    waiting->setOfflineRendering (true);
+    EXPECT_EQ (waiting->getCurrentPreset(), 9);
+    waiting->handleUpdateNowIfNeeded(); // offline: the message thread leaves it alone
+    EXPECT_EQ (waiting->getCurrentPreset(), 9);
+}
+
+//==============================================================================
+// Rebuilding reuses the storage sized when preparing.
+
+TEST (ReverbEngineRebuild, ReusedRoomsSoundExactlyAsNewOnes)
+{
+    // A rebuild into storage that has run another preset sounds as a build right after preparing.
+    // Tone filters and widening off: they are the graph's, not the rooms', and keep their state.
+    roomstest::ReverbSettings s;
+    s.highCut = 0.0f;
+    s.lowCut = 0.0f;
+    s.roomDecay = 0.0f;
+    s.width = 1.0f;
+    const auto input = roomstest::noise (8192, 41);
+    for (int preset : {0, 5, 9})
+    {
+        SCOPED_TRACE (testing::Message() << "preset " << preset);
+        auto reused = prepared (preset == 5 ? 1 : 5, s);
+        std::vector<float> scratch (input.size());
+        for (std::size_t n = 0; n < input.size(); ++n)
+        {
+            float r = 0.0f;
+            reused->process (input[n], -input[n], scratch[n], r);
+        }
+        reused->setRoom (preset);
+        reused->handleUpdateNowIfNeeded();
+        auto fresh = prepared (preset, s);
+
+        std::vector<float> a (input.size()), b (input.size());
+        for (std::size_t n = 0; n < 4410; ++n) // the reused one fades in: skip its fade
+        {
+            float r = 0.0f;
+            reused->process (0.0f, 0.0f, a[n], r);
+            fresh->process (0.0f, 0.0f, b[n], r);
+        }
+        for (std::size_t n = 0; n < input.size(); ++n)
+        {
+            float r = 0.0f;
+            reused->process (input[n], input[n], a[n], r);
+            fresh->process (input[n], input[n], b[n], r);
+        }
+        EXPECT_EQ (a, b);
+    }
+}
+
+TEST (ReverbEngineRebuild, ARebuildAtThePreparedRateAllocatesNoBuffers)
+{
+    // Sized once when preparing, so a rebuild costs no allocation.
+    auto engine = prepared (2);
+    for (int preset = 0; preset < Morrowhall::kNumReverbPresets; ++preset)
+    {
+        engine->setRoom (preset);
+        orvtest::AllocationScope scope;
+        engine->handleUpdateNowIfNeeded();
+        EXPECT_EQ (scope.count(), 0u) << "preset " << preset;
+    }
+}
+
+//==============================================================================
+// Tail.
+
+TEST (ReverbEngineTail, TheEstimateCoversTheMeasuredTailOrIsInfiniteWhereRoomsSustain)
+{
+    for (int preset : {6, 5, 9, 2})
+    {
+        SCOPED_TRACE (testing::Message() << "preset " << preset);
+        roomstest::ReverbSettings s;
+        s.space = 1.0f;
+        s.roomDecay = 0.3f; // tails of a few seconds keep the render short
+        auto engine = prepared (preset, s);
+        const double estimate = engine->getTailSeconds();
+        ASSERT_TRUE (std::isfinite (estimate));
+
+        // A burst, then silence until the output has stayed 90 dB below its peak for a second
+        // (a decaying room does not come back), or until the estimate has passed.
+        const auto burst = roomstest::noise (4410, 51);
+        const auto limit = static_cast<std::size_t> ((estimate + 1.0) * kRate);
+        const auto quietSpan = static_cast<std::size_t> (kRate);
+        double peak = 0.0;
+        std::size_t last = 0;
+        for (std::size_t n = 0; n < limit && (n < burst.size() + quietSpan || n < last + quietSpan); ++n)
+        {
+            const float x = n < burst.size() ? burst[n] : 0.0f;
+            float l = 0.0f, r = 0.0f;
+            engine->process (x, x, l, r);
+            const double level = std::max (std::abs (l), std::abs (r));
+            peak = std::max (peak, level);
+            if (level > peak * 3.1623e-5) // -90 dB
+                last = n;
+        }
+        const double measured = static_cast<double> (last - burst.size()) / kRate;
+        EXPECT_GE (estimate, measured);
+        EXPECT_LT (estimate, 10.0 * measured + 1.0) << "far beyond any tail: hosts would waste time";
+    }
+
+    roomstest::ReverbSettings sustaining;
+    sustaining.roomDecay = 1.0f;
+    EXPECT_EQ (prepared (2, sustaining)->getTailSeconds(), std::numeric_limits<double>::infinity());
+}
