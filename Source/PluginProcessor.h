@@ -72,6 +72,8 @@ public:
     float getStringGain (int k) const noexcept { return stringGains[(size_t) k]; }
     const juce::AudioBuffer<float>& getDryMix() const noexcept { return dryBuffer; }
     float getPeakFollower (int k) const noexcept { return peakFollowers[(size_t) k]; }
+    /** The bus through which the voices hear each other; for diagnostics and tests. */
+    const orvanth::SympathyBus& getSympathyBus() const noexcept { return sympathyBus; }
     /** The largest magnitude that entered the finishing stage during the last processBlock;
         the stage's clip hides any growth before it. For diagnostics and tests. */
     float getFinishingInputPeak() const noexcept { return finishingInputPeak; }

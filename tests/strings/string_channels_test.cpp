@@ -356,3 +356,115 @@ TEST (StringChannels, SweepStaysFiniteWithoutAllocating)
             expectRealTimeSafe (r.host);
         }
 }
+
+namespace
+{
+/** What the cross-feed of a legacy chord sounds like per unit send level: every voice
+    hears the others, each driven by how loud the rest of the chord is, after its own
+    delay, through the bus's soft clip, and is panned as its channel. */
+std::array<Signal, 2> crossFeedPerUnitSend (const DryRender& r, const orvanth::SympathyBus& bus, float busStrength)
+{
+    const std::size_t length = r.left.size();
+    const float release = (float) std::exp (-1.0 / (0.03 * kRate)); // 30 ms peak release
+    const float drive = std::max (0.0f, 2.0f * (busStrength - 0.5f));
+
+    std::array<Signal, kVoiceSlots> driven;
+    for (auto& d : driven)
+        d.assign (length, 0.0f);
+    std::array<float, kVoiceSlots> followers{};
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        float loudness = 0.0f;
+        for (int k = 0; k < kVoiceSlots; ++k)
+        {
+            auto& f = followers[(size_t) k];
+            f = std::max (std::abs (r.voices[(size_t) k][i]), release * f);
+            loudness += f;
+        }
+        for (int k = 0; k < kVoiceSlots; ++k)
+            driven[(size_t) k][i] =
+                r.voices[(size_t) k][i] * (1.0f + drive * std::tanh (0.6f * (loudness - followers[(size_t) k])));
+    }
+
+    std::array<Signal, 2> out{Signal (length, 0.0f), Signal (length, 0.0f)};
+    for (int k = 0; k < kVoiceSlots; ++k)
+    {
+        if (peak (r.voices[(size_t) k]) == 0.0)
+            continue; // an idle voice has no channel to hear the bus in
+        const auto d = (std::size_t) bus.getDelaySamples (k);
+        for (std::size_t i = d; i < length; ++i)
+        {
+            float heard = 0.0f;
+            for (int j = 0; j < kVoiceSlots; ++j)
+                if (j != k)
+                    heard += driven[(size_t) j][i - d];
+            const float clipped = heard / std::sqrt (1.0f + heard * heard);
+            out[0][i] += clipped * kPanLeft[k];
+            out[1][i] += clipped * kPanRight[k];
+        }
+    }
+    return out;
+}
+} // namespace
+
+TEST (StringChannels, CrossFeedLevelSharesOutAmongTheVoicesAndBuildsUpOverAChord)
+{
+    // In legacy mode the cross-feed is heard directly: the mix less the voices. Its level
+    // is read off in windows against the unit-level cross-feed. With P voices each hears
+    // the others at (P - 1)^-0.7 of the bus strength; of that, 45 % arrives at once and
+    // the rest builds up over the chord with a 1.6 s time constant from the chord's first block.
+    // Above 0.5 the louder the rest of the chord, the harder each voice is driven in.
+    struct Case
+    {
+        std::vector<int> notes;
+        float orvanth;
+        float velocity;
+    };
+    const Case cases[] = {{{45, 52}, 0.5f, 0.6f},
+                          {{45, 52, 57}, 0.5f, 0.6f},
+                          {{45, 52, 57, 61, 64}, 0.4f, 0.6f},
+                          {{57, 64, 69}, 1.0f, 0.6f},
+                          {{45, 52, 57, 61, 64, 69, 73, 76}, 1.0f, 1.0f}};
+
+    for (const auto& c : cases)
+    {
+        const int voiceCount = (int) c.notes.size();
+        SCOPED_TRACE (testing::Message() << voiceCount << " voices, orvanth " << c.orvanth);
+        Script script;
+        script.param (0, ids::legacy, 1.0f).param (0, ids::orvanth, c.orvanth);
+        for (int note : c.notes)
+            script.noteOn (0, note, c.velocity);
+
+        std::unique_ptr<orvanth::SympathyBus> bus;
+        const auto r = renderDry (script, at (1.6), {}, {},
+                                  [&] (const OrvanthAudioProcessor& p, int)
+                                  {
+                                      if (bus == nullptr)
+                                          bus = std::make_unique<orvanth::SympathyBus> (p.getSympathyBus());
+                                  });
+        const auto unit = crossFeedPerUnitSend (r, *bus, c.orvanth);
+        const auto voicesAlone = r.pannedVoices (1.0f);
+
+        const double share = std::pow ((double) voiceCount - 1.0, -0.7) * c.orvanth;
+        for (double t : {0.15, 0.4, 0.8, 1.5})
+        {
+            const auto from = (std::size_t) at (t - 0.05), to = (std::size_t) at (t + 0.05);
+            double dot = 0.0, norm = 0.0, heardEnergy = 0.0;
+            for (std::size_t i = from; i < to; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const double heard = (ch == 0 ? r.left[i] : r.right[i]) - voicesAlone[(size_t) ch][i];
+                    const double model = unit[(size_t) ch][i];
+                    dot += heard * model;
+                    norm += model * model;
+                    heardEnergy += heard * heard;
+                }
+            ASSERT_GT (norm, 1.0e-3);
+            const double level = dot / norm;
+            const double unexplained = std::sqrt (std::max (0.0, heardEnergy - dot * dot / norm) / heardEnergy);
+            const double expected = share * (0.45 + 0.55 * (1.0 - std::exp (-t / 1.6)));
+            EXPECT_NEAR (level, expected, 0.015 * expected) << "at " << t << " s";
+            EXPECT_LT (unexplained, 0.025) << "at " << t << " s";
+        }
+    }
+}
