@@ -29,6 +29,12 @@ constexpr double kEffectSmoothing = 0.08;        // s
 constexpr double kSceneModWheelSmoothing = 0.03; // s
 constexpr double kMuteSmoothing = 0.02;          // s
 
+// While the smoothed "Effect" travels, the scene's values are taken per slice of this
+// many samples rather than per host block: a program change moves many of them at once,
+// and a long block would step them audibly. Within the gap the scene counts as settled.
+constexpr int kMovingSceneSlice = 32;
+constexpr float kSceneSettledGap = 1.0e-4f;
+
 // Tail after the last note-off, to about -90 dB.
 constexpr double kReleaseToFloor = 1.85; // release time to the envelope's -80 dB floor, per second set
 constexpr double kStringRingOut = 0.4;   // s: a released string (0.25 s to -60 dB) to -90 dB
@@ -237,22 +243,23 @@ void OrvanthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     }
 
     finishingInputPeak = 0.0f;
-    if (total <= preparedBlockSize)
+    if (total <= preparedBlockSize && !sceneIsMoving())
     {
         processChunk (buffer, midi, total);
         return;
     }
 
-    // A host block longer than prepared: run it as slices of the prepared size, each
-    // with its own MIDI, so no buffer ever has to grow on the audio thread. A slice
-    // whose MIDI would overflow the room reserved for it ends before the event that
-    // does not fit (after one sample when they all sit at its start).
+    // A host block longer than prepared, or any block while the scene travels: run it as
+    // slices, each with its own MIDI, so no buffer ever has to grow on the audio thread.
+    // A slice whose MIDI would overflow the room reserved for it ends before the event
+    // that does not fit (after one sample when they all sit at its start).
     auto next = midi.cbegin();
     const auto end = midi.cend();
 
     for (int start = 0; start < total;)
     {
-        int n = std::min (preparedBlockSize, total - start);
+        const int sliceSize = sceneIsMoving() ? std::min (kMovingSceneSlice, preparedBlockSize) : preparedBlockSize;
+        int n = std::min (sliceSize, total - start);
         int events = 0;
         chunkMidi.clear();
 
@@ -280,6 +287,11 @@ void OrvanthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         processChunk (slice, chunkMidi, n);
         start += n;
     }
+}
+
+bool OrvanthAudioProcessor::sceneIsMoving() const noexcept
+{
+    return std::abs (orvanth::clamp01 (rawValue (orvanth::ids::effect)) - sceneEffect) > kSceneSettledGap;
 }
 
 void OrvanthAudioProcessor::processChunk (juce::AudioBuffer<float>& hostBuffer, juce::MidiBuffer& midi, int numSamples)

@@ -119,6 +119,7 @@ private:
     };
 
     void processChunk (juce::AudioBuffer<float>& hostBuffer, juce::MidiBuffer& midi, int numSamples);
+    bool sceneIsMoving() const noexcept;
 
     // The block frame, in order.
     void clearBuffers (juce::AudioBuffer<float>& hostBuffer, int numSamples);     // 2

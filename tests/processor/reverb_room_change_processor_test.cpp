@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -110,59 +111,88 @@ TEST (ReverbRoomPreparation, AnOfflineRenderBuildsARoomChangeWithoutTheMessageTh
 
 class ProgramSwitch : public testing::TestWithParam<int>
 {
+protected:
+    /** Holds a chord on program `from`, calls `change` at the block edge nearest 1 s and
+        checks the largest sample step in the 50 ms after it against the 50 ms before. */
+    static void expectNoStepAfter (int from, const std::function<void (OrvanthAudioProcessor&)>& change)
+    {
+        OrvanthAudioProcessor processor;
+        processor.setCurrentProgram (from);
+        const int switchAt = samplesOf (1.0, kRate);
+        const int length = switchAt + samplesOf (0.3, kRate);
+
+        Script script;
+        for (int note : {48, 55, 60, 64})
+            script.noteOn (0, note, 0.7f);
+
+        RenderOptions options;
+        options.sampleRate = kRate;
+        int switchedAt = -1;
+        options.afterBlock = [&] (int start)
+        {
+            if (switchedAt < 0 && start + kBlock >= switchAt)
+            {
+                change (processor);
+                switchedAt = start + kBlock;
+            }
+        };
+
+        orvanth::seedThreadRandom (99);
+        RenderResult result;
+        {
+            processor.setRateAndBufferSizeDetails (kRate, kBlock);
+            processor.prepareToPlay (kRate, kBlock);
+            const MessageThreadStandIn messageThread (processor.getReverbEngine());
+            options.prepare = false;
+            result = render (processor, script, length, options);
+        }
+
+        const auto window = static_cast<std::size_t> (samplesOf (0.05, kRate));
+        const auto at = static_cast<std::size_t> (switchedAt);
+        for (const auto* channel : {&result.left(), &result.right()})
+        {
+            const double before = largestStep (*channel, at - window, at);
+            const double after = largestStep (*channel, at, at + window);
+            EXPECT_GT (before, 1.0e-4) << "the chord should be sounding";
+            EXPECT_LE (after, 2.0 * before) << "from program " << from;
+        }
+    }
+
+    /** Quick attacks: the chord has settled by the switch. */
+    static int sourceFor (int target) { return target == 9 ? 3 : 9; }
 };
 
 TEST_P (ProgramSwitch, ItsReverbValuesMakeNoStepInTheFiftyMillisecondsAfterIt)
 {
     // The program's space, room, size and decay all change at one block, as a program load
-    // writes them (the effect scene's own stages are switched by other values, not looked at here).
+    // writes them; the effect scene's own stages are left where they are.
     const int target = GetParam();
-    const int from = target == 9 ? 3 : 9; // quick attacks: the chord has settled by the switch
+    expectNoStepAfter (sourceFor (target),
+                       [target] (OrvanthAudioProcessor& processor)
+                       {
+                           const auto& program = orvanth::kPresets[static_cast<std::size_t> (target)];
+                           setParameter (processor, ids::space, program.space);
+                           setParameter (processor, ids::room, static_cast<float> (program.room));
+                           setParameter (processor, ids::roomsize, program.roomsize);
+                           setParameter (processor, ids::roomdecay, program.roomdecay);
+                       });
+}
 
-    OrvanthAudioProcessor processor;
-    processor.setCurrentProgram (from);
-    const int switchAt = samplesOf (1.0, kRate);
-    const int length = switchAt + samplesOf (0.3, kRate);
+TEST_P (ProgramSwitch, ItsEffectSceneMakesNoStepInTheFiftyMillisecondsAfterIt)
+{
+    // "Effect" alone, the value that moves most scene stages at once.
+    const int target = GetParam();
+    expectNoStepAfter (
+        sourceFor (target), [target] (OrvanthAudioProcessor& processor)
+        { setParameter (processor, ids::effect, orvanth::kPresets[static_cast<std::size_t> (target)].effect); });
+}
 
-    Script script;
-    for (int note : {48, 55, 60, 64})
-        script.noteOn (0, note, 0.7f);
-
-    RenderOptions options;
-    options.sampleRate = kRate;
-    int switchedAt = -1;
-    options.afterBlock = [&] (int start)
-    {
-        if (switchedAt < 0 && start + kBlock >= switchAt)
-        {
-            const auto& program = orvanth::kPresets[static_cast<std::size_t> (target)];
-            setParameter (processor, ids::space, program.space);
-            setParameter (processor, ids::room, static_cast<float> (program.room));
-            setParameter (processor, ids::roomsize, program.roomsize);
-            setParameter (processor, ids::roomdecay, program.roomdecay);
-            switchedAt = start + kBlock;
-        }
-    };
-
-    orvanth::seedThreadRandom (99);
-    RenderResult result;
-    {
-        processor.setRateAndBufferSizeDetails (kRate, kBlock);
-        processor.prepareToPlay (kRate, kBlock);
-        const MessageThreadStandIn messageThread (processor.getReverbEngine());
-        options.prepare = false;
-        result = render (processor, script, length, options);
-    }
-
-    const auto window = static_cast<std::size_t> (samplesOf (0.05, kRate));
-    const auto at = static_cast<std::size_t> (switchedAt);
-    for (const auto* channel : {&result.left(), &result.right()})
-    {
-        const double before = largestStep (*channel, at - window, at);
-        const double after = largestStep (*channel, at, at + window);
-        EXPECT_GT (before, 1.0e-4) << "the chord should be sounding";
-        EXPECT_LE (after, 2.0 * before) << "from program " << from;
-    }
+TEST_P (ProgramSwitch, TheWholeProgramMakesNoStepInTheFiftyMillisecondsAfterIt)
+{
+    // Every value of the program lands at one block, the effect scene's among them.
+    const int target = GetParam();
+    expectNoStepAfter (sourceFor (target),
+                       [target] (OrvanthAudioProcessor& processor) { processor.setCurrentProgram (target); });
 }
 
 INSTANTIATE_TEST_SUITE_P (IntoEachProgram, ProgramSwitch, testing::Range (0, 10));
