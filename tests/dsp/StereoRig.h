@@ -16,24 +16,8 @@ struct Stereo
     Signal left, right;
 };
 
-inline Signal sine (double frequency, double sampleRate, std::size_t length, double amplitude = 1.0)
-{
-    Signal x (length);
-    for (std::size_t n = 0; n < length; ++n)
-        x[n] = (float) (amplitude * std::sin (2.0 * 3.14159265358979323846 * frequency * (double) n / sampleRate));
-    return x;
-}
-
-/** Uniform white noise in [-scale, scale]. */
-inline Signal noise (std::size_t length, unsigned seed = 1, float scale = 1.0f)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-scale, scale);
-    Signal x (length);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
-}
+using orvtest::noise;
+using orvtest::sine;
 
 /** Runs a stereo pair through anything with process (float& left, float& right). */
 template <typename Stage>

@@ -34,14 +34,6 @@ Stereo noise (int n, unsigned seed, float level = 0.5f)
     return s;
 }
 
-Signal sine (int n, double frequency, double sampleRate, float level = 0.5f)
-{
-    Signal s ((size_t) n);
-    for (int i = 0; i < n; ++i)
-        s[(size_t) i] = level * (float) std::sin (2.0 * kPi * frequency * i / sampleRate);
-    return s;
-}
-
 /** Runs an ensemble over a stereo input in blocks, as the processor does. */
 template <typename Ensemble>
 Stereo run (Ensemble& ensemble, const Stereo& in, int block = 512)
@@ -146,7 +138,7 @@ TEST (ModernEnsemble, WetShareLevelsOffAtAQuarterOfTheMix)
     const double sr = 48000.0;
     const int n = (int) (20.0 * sr);
     const double f = 6000.0;
-    const Stereo tone{sine (n, f, sr), sine (n, f, sr)};
+    const Stereo tone{orvtest::sine (f, sr, (std::size_t) n, 0.5), orvtest::sine (f, sr, (std::size_t) n, 0.5)};
 
     auto coherent = [&] (float mix)
     {
@@ -281,7 +273,7 @@ TEST (ModernEnsemble, LowsStayUnmodulatedWhileHighsAreChorused)
         orvanth::EnsembleChorusV3 ensemble;
         ensemble.prepare (sr);
         setWidest (ensemble);
-        const auto tone = sine (n, frequency, sr);
+        const auto tone = orvtest::sine (frequency, sr, (std::size_t) n, 0.5);
         const auto out = run (ensemble, {tone, tone});
         // Skip the start-up; keep a whole number of slow sweeps' worth of signal.
         return std::max (residualDb (slice (out.left, 9600, 3 * 48000), frequency, sr),
@@ -290,20 +282,6 @@ TEST (ModernEnsemble, LowsStayUnmodulatedWhileHighsAreChorused)
 
     EXPECT_LT (residualOf (40.0), -40.0);
     EXPECT_GT (residualOf (2000.0), -15.0);
-}
-
-TEST (ModernEnsemble, ResetReturnsToSilence)
-{
-    orvanth::EnsembleChorusV3 ensemble;
-    ensemble.prepare (44100.0);
-    setWidest (ensemble);
-    run (ensemble, noise (4096, 3));
-    ensemble.reset();
-
-    const Stereo silence{Signal (4096, 0.0f), Signal (4096, 0.0f)};
-    const auto out = run (ensemble, silence);
-    EXPECT_EQ (peak (out.left), 0.0);
-    EXPECT_EQ (peak (out.right), 0.0);
 }
 
 TEST (LegacyEnsemble, MixZeroIsBitExactDry)
@@ -365,18 +343,28 @@ TEST (LegacyEnsemble, TapsSweepAroundTwelveMilliseconds)
     EXPECT_GT (peak (slice (out.left, 1, (size_t) n)), 0.1);
 }
 
-TEST (LegacyEnsemble, ResetReturnsToSilence)
+TEST (Ensembles, ResetReturnsToSilence)
 {
-    orvanth::LegacyEnsemble ensemble;
-    ensemble.prepare (44100.0);
-    ensemble.mix = 1.0f;
-    run (ensemble, noise (8192, 5));
-    ensemble.reset();
+    // After loud noise a reset leaves nothing to ring: silence in gives silence out.
+    const auto expectSilentAfterReset = [] (auto& ensemble, const char* name)
+    {
+        run (ensemble, noise (8192, 5));
+        ensemble.reset();
+        const Stereo silence{Signal (8192, 0.0f), Signal (8192, 0.0f)};
+        const auto out = run (ensemble, silence);
+        EXPECT_EQ (peak (out.left), 0.0) << name;
+        EXPECT_EQ (peak (out.right), 0.0) << name;
+    };
 
-    const Stereo silence{Signal (8192, 0.0f), Signal (8192, 0.0f)};
-    const auto out = run (ensemble, silence);
-    EXPECT_EQ (peak (out.left), 0.0);
-    EXPECT_EQ (peak (out.right), 0.0);
+    orvanth::EnsembleChorusV3 modern;
+    modern.prepare (44100.0);
+    setWidest (modern);
+    expectSilentAfterReset (modern, "modern");
+
+    orvanth::LegacyEnsemble legacy;
+    legacy.prepare (44100.0);
+    legacy.mix = 1.0f;
+    expectSilentAfterReset (legacy, "legacy");
 }
 
 TEST (Ensembles, UnpreparedWritesNothing)

@@ -24,14 +24,6 @@ struct Stereo
 
 Stereo silence (int numSamples) { return {Signal ((size_t) numSamples, 0.0f), Signal ((size_t) numSamples, 0.0f)}; }
 
-Signal sine (double frequency, double amplitude, double sampleRate, int numSamples)
-{
-    Signal x ((size_t) numSamples);
-    for (int i = 0; i < numSamples; ++i)
-        x[(size_t) i] = (float) (amplitude * std::sin (2.0 * kPi * frequency * i / sampleRate));
-    return x;
-}
-
 Stereo mono (Signal x) { return {x, x}; }
 
 /** Runs a signal through the stage in blocks, with denormals flushed as the processor does. */
@@ -115,8 +107,10 @@ TEST (FinishingLimiter, HoldsASteadySineNearTheCeilingInModernMode)
         for (double amplitude : {0.25, 0.5, 1.0})
         {
             auto stage = makeStage (sampleRate, 512, false);
-            const auto out =
-                run (*stage, mono (sine (1000.0, amplitude, sampleRate, orvtest::samplesOf (1.0, sampleRate))), 512);
+            const auto out = run (*stage,
+                                  mono (orvtest::sine (1000.0, sampleRate,
+                                                       (std::size_t) orvtest::samplesOf (1.0, sampleRate), amplitude)),
+                                  512);
             const double held = orvtest::peak (tail (out.left, 0.5, sampleRate));
             // The 0.5 ms attack lets each crest slightly past the -1.5 dB ceiling (0.8414)
             // before the gain catches it; the clipper's knees sit just above.
@@ -139,8 +133,11 @@ TEST (FinishingLimiter, CompressesInModernModeOnlyNotInLegacy)
             for (double amplitude : {0.02, 0.4})
             {
                 auto stage = makeStage (sampleRate, 512, legacy);
-                const auto out = run (
-                    *stage, mono (sine (1000.0, amplitude, sampleRate, orvtest::samplesOf (0.6, sampleRate))), 512);
+                const auto out =
+                    run (*stage,
+                         mono (orvtest::sine (1000.0, sampleRate, (std::size_t) orvtest::samplesOf (0.6, sampleRate),
+                                              amplitude)),
+                         512);
                 gains[k++] = amplitudeAt (out.left, 1000.0, sampleRate, 0.2) / amplitude;
             }
             gainChangeDb[legacy ? 1 : 0] = orvtest::toDb (gains[1] / gains[0]);
@@ -271,8 +268,10 @@ TEST (FinishingEqualiser, MagnitudeAtTheBandCentresMatchesTheAnalyticResponse)
         {
             auto stage = makeStage (sampleRate, 512, true);
             const double amplitude = 0.02;
-            const auto out =
-                run (*stage, mono (sine (frequency, amplitude, sampleRate, orvtest::samplesOf (1.5, sampleRate))), 512);
+            const auto out = run (*stage,
+                                  mono (orvtest::sine (frequency, sampleRate,
+                                                       (std::size_t) orvtest::samplesOf (1.5, sampleRate), amplitude)),
+                                  512);
             const double measuredDb =
                 orvtest::toDb (amplitudeAt (out.left, frequency, sampleRate, 1.0) / (amplitude * 1.4));
             const double expectedDb = orvtest::toDb (analyticEqMagnitude (frequency, sampleRate));
@@ -286,7 +285,7 @@ TEST (FinishingEqualiser, MagnitudeAtTheBandCentresMatchesTheAnalyticResponse)
 TEST (FinishingWidening, KeepsMidAndLiftsSideBy1Point4)
 {
     const double sampleRate = 48000.0;
-    const auto x = sine (1000.0, 0.02, sampleRate, orvtest::samplesOf (0.5, sampleRate));
+    const auto x = orvtest::sine (1000.0, sampleRate, (std::size_t) orvtest::samplesOf (0.5, sampleRate), 0.02);
 
     auto midStage = makeStage (sampleRate, 512, true);
     const auto mid = run (*midStage, mono (x), 512);
@@ -330,12 +329,14 @@ struct SwitchedPair
 TEST (FinishingLegacySwitch, ResetsTheLimiterGain)
 {
     const double sampleRate = 48000.0;
-    const auto loud = mono (sine (1000.0, 0.5, sampleRate, orvtest::samplesOf (0.3, sampleRate)));
+    const auto loud =
+        mono (orvtest::sine (1000.0, sampleRate, (std::size_t) orvtest::samplesOf (0.3, sampleRate), 0.5));
     SwitchedPair pair (sampleRate, false, loud);
 
     // The next cycles of the same sine: the reset limiter starts from unity gain and lets
     // the first peak through to the clipper, the running one stays at its ceiling.
-    const auto next = mono (sine (1000.0, 0.5, sampleRate, orvtest::samplesOf (0.3, sampleRate)));
+    const auto next =
+        mono (orvtest::sine (1000.0, sampleRate, (std::size_t) orvtest::samplesOf (0.3, sampleRate), 0.5));
     const auto steady = run (*pair.steady, next, 512);
     const auto switched = run (*pair.switched, next, 512);
 
@@ -365,7 +366,8 @@ TEST (FinishingLegacySwitch, LeavesTheEqualiserAndOversamplerRunning)
     // their tails must ring on identically through a switch there and back.
     for (double sampleRate : kRates)
     {
-        const auto burst = mono (sine (100.0, 0.5, sampleRate, orvtest::samplesOf (0.05, sampleRate)));
+        const auto burst =
+            mono (orvtest::sine (100.0, sampleRate, (std::size_t) orvtest::samplesOf (0.05, sampleRate), 0.5));
         SwitchedPair pair (sampleRate, true, burst);
 
         const auto steady = run (*pair.steady, silence (2048), 512);
@@ -388,7 +390,9 @@ TEST (FinishingStage, SilenceInGivesExactSilenceOutAfterSettling)
             auto stage = makeStage (sampleRate, 512, legacy);
             EXPECT_EQ (orvtest::peak (run (*stage, silence (2048), 512).left), 0.0);
 
-            run (*stage, mono (sine (220.0, 0.8, sampleRate, orvtest::samplesOf (0.2, sampleRate))), 512);
+            run (*stage,
+                 mono (orvtest::sine (220.0, sampleRate, (std::size_t) orvtest::samplesOf (0.2, sampleRate), 0.8)),
+                 512);
             const auto out = run (*stage, silence (orvtest::samplesOf (2.0, sampleRate)), 512);
             const auto last = tail (out.left, 0.1, sampleRate);
             EXPECT_EQ (orvtest::peak (last), 0.0) << sampleRate << " legacy " << legacy;
@@ -406,12 +410,12 @@ TEST (FinishingStage, OutputStaysFiniteAndBoundedForHugeInputs)
         // Clipped this hard the sine becomes a square wave: only the down-sampler's ringing
         // at its edges (Gibbs, about 26 %) passes magnitude 1.
         auto smooth = makeStage (sampleRate, 512, legacy);
-        const auto held = run (*smooth, mono (sine (60.0, 1.0e4, sampleRate, 8192)), 512);
+        const auto held = run (*smooth, mono (orvtest::sine (60.0, sampleRate, (std::size_t) 8192, 1.0e4)), 512);
         EXPECT_LT (std::max (orvtest::peak (held.left), orvtest::peak (held.right)), 1.3);
 
         // Spikes on one side only: whatever rings, nothing blows up.
         auto spiky = makeStage (sampleRate, 512, legacy);
-        auto in = mono (sine (60.0, 1.0e4, sampleRate, 8192));
+        auto in = mono (orvtest::sine (60.0, sampleRate, (std::size_t) 8192, 1.0e4));
         for (size_t i = 0; i < in.left.size(); i += 97)
             in.right[i] = -3.0e4f;
         const auto out = run (*spiky, in, 512);
@@ -429,7 +433,9 @@ TEST (FinishingStage, StaysStableAndShelvesTheTopAtEveryHostRate)
     {
         auto stage = makeStage (sampleRate, 512, false);
         const auto out =
-            run (*stage, mono (sine (frequency, 0.02, sampleRate, orvtest::samplesOf (0.5, sampleRate))), 512);
+            run (*stage,
+                 mono (orvtest::sine (frequency, sampleRate, (std::size_t) orvtest::samplesOf (0.5, sampleRate), 0.02)),
+                 512);
         if (!orvtest::allFinite (out.left) || !orvtest::allFinite (out.right))
             return std::numeric_limits<double>::quiet_NaN();
         return 20.0 * std::log10 (amplitudeAt (out.left, frequency, sampleRate, 0.1) / 0.02);
@@ -452,7 +458,7 @@ TEST (FinishingStage, BeforePrepareOnlyDriveAndWideningAct)
     // Pass-through equaliser, no clip: a hot input comes out driven but unbent.
     FinishingStage stage;
     stage.setLegacyMode (true);
-    const auto in = mono (sine (500.0, 0.9, 44100.0, 1024));
+    const auto in = mono (orvtest::sine (500.0, 44100.0, (std::size_t) 1024, 0.9));
     const auto out = run (stage, in, 1024);
 
     for (size_t i = 0; i < in.left.size(); ++i)
@@ -466,7 +472,7 @@ TEST (FinishingStage, ProcessingAndSwitchingDoNotAllocate)
     stage.prepare (48000.0, 512);
 
     // From the very first sample after prepare, through mode switches and an oversized block.
-    auto buffer = mono (sine (440.0, 0.9, 48000.0, 4 * 512));
+    auto buffer = mono (orvtest::sine (440.0, 48000.0, (std::size_t) 4 * 512, 0.9));
     juce::ScopedNoDenormals noDenormals;
     orvtest::AllocationScope scope;
 
@@ -484,7 +490,7 @@ TEST (FinishingStage, ABlockLongerThanPreparedMatchesPreparedSizedBlocks)
 {
     const double sampleRate = 48000.0;
     const int prepared = 256;
-    const auto in = mono (sine (3000.0, 0.7, sampleRate, prepared * 4 * 3));
+    const auto in = mono (orvtest::sine (3000.0, sampleRate, (std::size_t) prepared * 4 * 3, 0.7));
 
     auto reference = makeStage (sampleRate, prepared, false);
     const auto expected = run (*reference, in, prepared);

@@ -4,9 +4,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace orvtest
 {
+Signal sine (double frequency, double sampleRate, std::size_t length, double amplitude)
+{
+    Signal x (length);
+    for (std::size_t n = 0; n < length; ++n)
+        x[n] = (float) (amplitude * std::sin (2.0 * 3.14159265358979323846 * frequency * (double) n / sampleRate));
+    return x;
+}
+
+Signal noise (std::size_t length, unsigned seed, float scale)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-scale, scale);
+    Signal x (length);
+    for (auto& v : x)
+        v = dist (rng);
+    return x;
+}
+
 Signal slice (const Signal& x, std::size_t start, std::size_t length)
 {
     if (start >= x.size())

@@ -7,6 +7,12 @@ namespace orvtest
 {
 using Signal = std::vector<float>;
 
+// ---- Test signals -----------------------------------------------------------
+/** A sine of the given amplitude starting at phase 0. */
+Signal sine (double frequency, double sampleRate, std::size_t length, double amplitude = 1.0);
+/** Uniform white noise in [-scale, scale], the same for the same seed. */
+Signal noise (std::size_t length, unsigned seed = 1, float scale = 1.0f);
+
 /** A sub-range [start, start + length) of a signal, clamped to its end. */
 Signal slice (const Signal& x, std::size_t start, std::size_t length);
 
