@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include "strings/DryRig.h"
 
 using namespace orvtest;
 
@@ -204,9 +205,6 @@ std::vector<double> fitWeights (const std::vector<Signal>& x, const Signal& y)
 
 TEST (ProcessorFrame, VoicesArePannedAlternatelyAroundTheCentre)
 {
-    const double panLeft[] = {0.738119, 0.674671, 0.795625, 0.605790, 0.846724, 0.532032, 0.891007, 0.453990};
-    const double panRight[] = {0.674671, 0.738119, 0.605790, 0.795625, 0.532032, 0.846724, 0.453990, 0.891007};
-
     // Eight held notes, one per voice; with "Orvanth" at 0 no string is excited, so
     // the dry mix is a fixed weighting of the eight voice buffers, recovered here.
     Script script;
@@ -239,7 +237,7 @@ TEST (ProcessorFrame, VoicesArePannedAlternatelyAroundTheCentre)
     for (size_t k = 0; k < 8; ++k)
     {
         // The common channel gain cancels in the ratio; the law is constant power.
-        EXPECT_NEAR (wr[k] / wl[k], panRight[k] / panLeft[k], 1.0e-3) << "voice " << k;
+        EXPECT_NEAR (wr[k] / wl[k], (double) kPanRight[k] / kPanLeft[k], 1.0e-3) << "voice " << k;
         EXPECT_NEAR (std::hypot (wl[k], wr[k]), std::hypot (wl[0], wr[0]), 1.0e-3) << "voice " << k;
     }
 }
