@@ -82,7 +82,7 @@ public:
 private:
     struct Sections
     {
-        std::array<float, kLines> b0, b1, b2, a1, a2, s1, s2;
+        std::array<float, kLines> b0{}, b1{}, b2{}, a1{}, a2{}, s1{}, s2{};
 
         float process (std::size_t k, float v) noexcept
         {
@@ -101,7 +101,7 @@ private:
     static Sections passThrough() noexcept;
 
     std::array<Sections, 3> sections{passThrough(), passThrough(), passThrough()};
-    std::array<Corner, 3> corners;
+    std::array<Corner, 3> corners{};
     double sampleRate = 44100.0;
 };
 } // namespace Morrowhall

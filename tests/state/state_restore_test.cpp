@@ -347,9 +347,8 @@ TEST (NonFiniteParameters, ChoiceIndicesFallBackInsteadOfReadingOutOfBounds)
     // A host can still send NaN through automation; every reader that indexes a table
     // with a choice must fall back instead of reading out of bounds, and all of them to
     // the same choice: the render must match one made at that choice bit for bit.
-    // The room choice is left out of the comparison for now: a NaN room renders a reverb
-    // that differs from "Alcove", though both read as choice 0.
-    const std::pair<const char*, float> fallbacks[] = {{"synmode", 0.0f}, {"bendrange", 1.0f}};
+    // NaN reads as each parameter's default: "Abyss" for the room.
+    const std::pair<const char*, float> fallbacks[] = {{"synmode", 0.0f}, {"bendrange", 1.0f}, {"room", 3.0f}}; // each default
     for (const auto& [id, fallback] : fallbacks)
     {
         SCOPED_TRACE (id);
