@@ -94,10 +94,13 @@ public:
         float wetLevel = 0.0f;   // reverb wet level handed on
         orvanth::SceneSettings settings;
         orvanth::SceneRunFlags flags;
+        float tremoloPhase = 0.0f, panPhase = 0.0f; // cycles
+        float tiltLowLeft = 0.0f, tiltLowRight = 0.0f;
     };
     SceneSnapshot getSceneSnapshot() const noexcept
     {
-        return {sceneEffect, sceneModWheel, muteValue, outputGain, reverbWetLevel, scene, runFlags};
+        return {sceneEffect, sceneModWheel, muteValue, outputGain,  reverbWetLevel, scene,
+                runFlags,    tremoloPhase,  panPhase,  tiltLowLeft, tiltLowRight};
     }
     const orvanth::LegacyEnsemble& getLegacyEnsemble() const noexcept { return legacyEnsemble; }
     const orvanth::EnsembleChorusV3& getModernEnsemble() const noexcept { return ensemble; }

@@ -4,6 +4,7 @@
 #include "PluginProcessor.h"
 #include "dsp/CoupledTuning.h"
 #include "dsp/GlowLevels.h"
+#include "dsp/HaloAmount.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,12 +14,6 @@ namespace
 constexpr int kHaloMode = 1;
 constexpr int kCoupleMode = 2;
 constexpr int kNoNote = 128; // above every MIDI note
-
-// The halo's decay stretch and level follow "Orvanth".
-constexpr float kHaloStretchBase = 1.0f;
-constexpr float kHaloStretchPerOrvanth = 2.5f;
-constexpr float kHaloLevel = 2.35f;
-constexpr float kHaloLevelExponent = 1.2f;
 } // namespace
 
 void OrvanthAudioProcessor::updateCoupledTuning (int numSamples)
@@ -87,9 +82,9 @@ void OrvanthAudioProcessor::runHalo (const BlockModes& modes, int numSamples)
     }
 
     const float amount = modes.orvanth;
-    halo.setNotes (notes.data(), count, kHaloStretchBase + kHaloStretchPerOrvanth * amount);
+    halo.setNotes (notes.data(), count, orvanth::haloStretch (amount));
     halo.process (dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (1), outBuffer.getWritePointer (0),
-                  outBuffer.getWritePointer (1), numSamples, kHaloLevel * std::pow (amount, kHaloLevelExponent));
+                  outBuffer.getWritePointer (1), numSamples, orvanth::haloLevel (amount));
 }
 
 void OrvanthAudioProcessor::publishGlowLevels (const BlockModes& modes)

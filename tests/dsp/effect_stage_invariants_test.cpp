@@ -33,7 +33,94 @@ void expectFiniteWithoutAllocation (Stage& stage, double sampleRate, const char*
     }
     EXPECT_TRUE (orvtest::allFinite (out.left) && orvtest::allFinite (out.right)) << name << " at " << sampleRate;
 }
+
+/** A stage behind a uniform face, so one table can hold every kind. */
+struct AnyStage
+{
+    std::function<void (float&, float&)> process;
+    std::function<void()> reset;
+};
+
+template <typename Stage, typename Setup>
+AnyStage makeStage (double sampleRate, Setup setup)
+{
+    auto stage = std::make_shared<Stage>();
+    stage->prepare (sampleRate);
+    setup (*stage);
+    return {[stage] (float& l, float& r) { stage->process (l, r); },
+            [stage, setup]
+            {
+                stage->reset();
+                setup (*stage); // a reset may drop the targets; the stage must stay audible
+            }};
+}
+
+struct ResetRow
+{
+    const char* name;
+    double sampleRate;
+    std::function<AnyStage (double)> make;
+};
+
+const ResetRow resetRows[] = {
+    {"phaser", 48000.0,
+     [] (double sr)
+     {
+         return makeStage<orvanth::Phaser> (sr,
+                                            [] (orvanth::Phaser& p)
+                                            {
+                                                p.amountTarget = 1.0f;
+                                                p.rateTarget = 3.0f;
+                                                p.feedbackTarget = 0.9f;
+                                            });
+     }},
+    {"legacy tape", 44100.0,
+     [] (double sr) { return makeStage<orvanth::TapeAge> (sr, [] (orvanth::TapeAge& t) { t.setAmount (1.0f); }); }},
+    {"modern tape", 44100.0,
+     [] (double sr) { return makeStage<orvanth::TapeAgeV2> (sr, [] (orvanth::TapeAgeV2& t) { t.setAmount (1.0f); }); }},
+    {"modern shimmer", 44100.0,
+     [] (double sr)
+     {
+         return makeStage<orvanth::ShimmerLayer> (sr,
+                                                  [] (orvanth::ShimmerLayer& s)
+                                                  {
+                                                      s.setAmount (1.0f);
+                                                      s.setLegacyMode (false);
+                                                  });
+     }},
+    {"legacy shimmer", 44100.0,
+     [] (double sr)
+     {
+         return makeStage<orvanth::ShimmerLayer> (sr,
+                                                  [] (orvanth::ShimmerLayer& s)
+                                                  {
+                                                      s.setAmount (1.0f);
+                                                      s.setLegacyMode (true);
+                                                  });
+     }},
+};
 } // namespace
+
+TEST (EffectStageInvariants, ResetLeavesNothingRinging)
+{
+    // Long enough for the shimmer's delays to have filled and to have come round again.
+    constexpr std::size_t length = 20000;
+    for (const auto& row : resetRows)
+    {
+        auto stage = row.make (row.sampleRate);
+        auto primed = Stereo{noise (length, 1), noise (length, 2)};
+        for (std::size_t n = 0; n < length; ++n)
+            stage.process (primed.left[n], primed.right[n]);
+        ASSERT_GT (orvtest::peak (primed.left), 0.0) << row.name;
+
+        stage.reset();
+        Stereo out{Signal (length, 0.0f), Signal (length, 0.0f)};
+        for (std::size_t n = 0; n < length; ++n)
+            stage.process (out.left[n], out.right[n]);
+        EXPECT_EQ (orvtest::peak (out.left), 0.0) << row.name;
+        EXPECT_EQ (orvtest::peak (out.right), 0.0) << row.name;
+    }
+}
 
 TEST (EffectStageInvariants, FiniteAndAllocationFreeFromTheFirstSample)
 {

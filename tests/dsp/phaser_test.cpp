@@ -137,17 +137,10 @@ TEST (Phaser, AmountZeroIsBitExactOnceSettled)
     }
 }
 
-TEST (Phaser, PreparationLeavesTheLegacySweepAndResetSilences)
+TEST (Phaser, PreparationLeavesTheLegacySweep)
 {
     Phaser p = makePhaser (48000.0, 1.0f, 3.0f, 0.9f);
     run (p, noise (5000, 1), noise (5000, 2));
-
-    p.reset();
-    p.amountTarget = 1.0f;
-    const Signal silence (5000, 0.0f);
-    const auto out = runMono (p, silence);
-    EXPECT_EQ (orvtest::peak (out.left), 0.0);
-    EXPECT_EQ (orvtest::peak (out.right), 0.0);
 
     p.prepare (44100.0);
     EXPECT_EQ (p.amountTarget, 0.0f);

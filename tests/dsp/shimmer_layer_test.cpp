@@ -85,7 +85,7 @@ TEST (ShimmerLayer, AmountZeroIsBitExactAndAmountsClamp)
     }
 }
 
-TEST (ShimmerLayer, MonoInGivesAMonoShimmerAndResetSilences)
+TEST (ShimmerLayer, MonoInGivesAMonoShimmer)
 {
     for (bool legacy : {false, true})
     {
@@ -93,9 +93,5 @@ TEST (ShimmerLayer, MonoInGivesAMonoShimmerAndResetSilences)
         auto layer = makeShimmer (44100.0, 1.0f, legacy);
         const auto out = runMono (*layer, noise (20000, 4));
         EXPECT_EQ (out.left, out.right);
-
-        layer->reset();
-        const auto silent = runMono (*layer, Signal (20000, 0.0f));
-        EXPECT_EQ (orvtest::peak (silent.left), 0.0);
     }
 }

@@ -212,22 +212,8 @@ TEST (TapeStages, ConstantInputSettlesWithoutNaNOnACompressingCurve)
         }
 }
 
-TEST (TapeStages, ResetSilencesAndAmountsClamp)
+TEST (TapeStages, AmountsClamp)
 {
-    for (bool legacy : {true, false})
-    {
-        SCOPED_TRACE (nameOf (legacy));
-        AnyTape tape (legacy, 44100.0, 1.0f);
-        run (tape, noise (8000, 1), noise (8000, 2));
-        if (legacy)
-            tape.old->reset();
-        else
-            tape.modern->reset();
-        const auto out = runMono (tape, Signal (8000, 0.0f));
-        EXPECT_EQ (orvtest::peak (out.left), 0.0);
-        EXPECT_EQ (orvtest::peak (out.right), 0.0);
-    }
-
     TapeAge old;
     TapeAgeV2 modern;
     for (auto [in, stored] : {std::pair{1.7f, 1.0f}, std::pair{-0.3f, 0.0f}, std::pair{0.4f, 0.4f}})

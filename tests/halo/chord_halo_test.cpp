@@ -1,4 +1,5 @@
 #include "HaloRig.h"
+#include "dsp/HaloAmount.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -297,4 +298,32 @@ TEST (ChordHalo, ChangingChordsAllocateNothingAndStayFinite)
         EXPECT_LT (peak (left), 1.0e3);
     }
     EXPECT_EQ (scope.count(), 0u);
+}
+
+TEST (ChordHalo, OrvanthLengthensTheHeldRingAndRaisesTheLevel)
+{
+    // A held A3 is struck by a short burst and then rings with nothing coming in. With
+    // the halo set from "Orvanth" as the processor sets it, the ring lasts 2.2 s times
+    // 1 + 2.5 x orvanth (at most 4), and the halo sounds 2.35 x orvanth^1.2 times as loud
+    // as at level 1.
+    const std::vector<int> a3 = {57};
+    const auto burst = noise (0.05, kRate, 0.2f);
+    struct Case
+    {
+        float orvanth, t60, level;
+    };
+    const Case cases[] = {{0.2f, 3.3f, 0.3405f}, {0.6f, 5.5f, 1.2731f}, {1.0f, 7.7f, 2.35f}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "orvanth " << c.orvanth);
+        HaloRig shaped, unit;
+        const auto out = sum (
+            shaped.run (a3, burst, samples (4.5), orvanth::haloStretch (c.orvanth), orvanth::haloLevel (c.orvanth)));
+        const auto reference = sum (unit.run (a3, burst, samples (4.5), orvanth::haloStretch (c.orvanth), 1.0f));
+
+        const auto tail = slice (out, samples (0.2), samples (4.2));
+        EXPECT_NEAR (decayTimeT60 (tail, kRate, 10.0), c.t60, 0.03 * c.t60);
+        EXPECT_NEAR (rms (tail) / rms (slice (reference, samples (0.2), samples (4.2))), c.level, 1.0e-3 * c.level);
+    }
 }

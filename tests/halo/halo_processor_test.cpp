@@ -1,4 +1,5 @@
 #include "Parameters.h"
+#include "dsp/HaloAmount.h"
 #include "processor/ProcessorFixture.h"
 #include "strings/DryRig.h"
 
@@ -224,4 +225,32 @@ TEST (HaloProcessor, EightVoicesInHaloAndCoupleAllocateNothingAndStayFinite)
                 const auto r = renderFresh (script, samplesOf (2.5, sr), options);
                 expectRealTimeSafe (r);
             }
+}
+
+TEST (HaloProcessor, HeldHaloStringsRingAsLongAsOrvanthAsks)
+{
+    // The processor hands the halo the ring that the halo test measures for each value.
+    for (float amount : {0.2f, 0.6f, 1.0f})
+    {
+        Script script;
+        script.param (0, ids::synmode, kHalo).param (0, ids::orvanth, amount).noteOn (0, 57);
+        int held = 0;
+        float worst = 0.0f;
+        renderDry (script, at (0.2), {}, {},
+                   [&] (const OrvanthAudioProcessor& p, int)
+                   {
+                       held = 0;
+                       for (int s = 0; s < orvanth::ChordHalo::kNumStrings; ++s)
+                       {
+                           const auto& string = p.getHalo().getString (s);
+                           if (!string.isAssigned())
+                               continue;
+                           held += string.comb.isHeld() ? 1 : 0;
+                           worst =
+                               std::max (worst, std::abs (string.comb.getStretch() - orvanth::haloStretch (amount)));
+                       }
+                   });
+        EXPECT_EQ (held, 3) << amount;
+        EXPECT_LT (worst, 1.0e-6f) << amount;
+    }
 }

@@ -41,7 +41,7 @@ const PictureRow kPictures[] = {
 };
 } // namespace
 
-TEST (PanelImages, EveryPictureHasItsSizeAndChannelLayout)
+TEST (PanelImages, EveryPictureHasItsSizeAndChannelLayoutAndDecodes)
 {
     int pictures = 0;
 
@@ -58,24 +58,15 @@ TEST (PanelImages, EveryPictureHasItsSizeAndChannelLayout)
         EXPECT_EQ (header.bitDepth, 8);
         EXPECT_EQ (header.colourType, row.colourType);
         ++pictures;
-    }
 
-    // Every resource but the manifest is a picture.
-    EXPECT_EQ (pictures, PanelData::namedResourceListSize - 1);
-}
-
-TEST (PanelImages, PicturesDecodeWithTheirChannelLayout)
-{
-    for (const auto& row : kPictures)
-    {
-        SCOPED_TRACE (row.name);
-        int size = 0;
-        const auto* data = PanelData::getNamedResource (row.name, size);
+        // The header may claim what the pixels don't deliver, so decode too.
         const auto image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
-
         ASSERT_TRUE (image.isValid());
         EXPECT_EQ (image.getWidth(), row.width);
         EXPECT_EQ (image.getHeight(), row.height);
         EXPECT_EQ (image.hasAlphaChannel(), row.colourType == kRgba);
     }
+
+    // Every resource but the manifest is a picture.
+    EXPECT_EQ (pictures, PanelData::namedResourceListSize - 1);
 }

@@ -43,11 +43,9 @@ inline Signal impulse (double seconds, double sampleRate)
     return x;
 }
 
+/** The shared sine, sized in seconds as the string tests think of their excitations. */
 inline Signal sine (double frequency, double amplitude, double seconds, double sampleRate)
 {
-    auto x = silence (seconds, sampleRate);
-    for (std::size_t i = 0; i < x.size(); ++i)
-        x[i] = (float) (amplitude * std::sin (2.0 * 3.141592653589793 * frequency * (double) i / sampleRate));
-    return x;
+    return sine (frequency, sampleRate, (std::size_t) std::lround (seconds * sampleRate), amplitude);
 }
 } // namespace orvtest
