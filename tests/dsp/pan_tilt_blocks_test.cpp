@@ -89,10 +89,12 @@ TEST (PanTiltBlocks, LfosRunOnAcrossBlocksAndResumeAfterALegacyStretch)
     {
         SCOPED_TRACE (testing::Message() << "effect " << effect);
         Script script;
-        script.param (0, ids::effect, effect).noteOn (0, 45).noteOn (0, 64);
+        script.noteOn (0, 45).noteOn (0, 64);
         script.param (legacyFrom, ids::legacy, 1.0f).param (legacyTo, ids::legacy, 0.0f);
 
+        // Set before preparing, so the scene starts settled and each block is one piece.
         OrvanthAudioProcessor processor;
+        setParameter (processor, ids::effect, effect);
         OrvanthAudioProcessor::SceneSnapshot before;
         int panBlocks = 0, legacyBlocks = 0, resumed = 0;
         double worstStep = 0.0;
