@@ -11,6 +11,7 @@
 #include <functional>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <thread>
 
 using namespace orvtest;
@@ -29,6 +30,7 @@ public:
         : thread (
               [this, &engine]
               {
+                  orvanth::seedThreadRandom (7); // rooms built here vary as they would in a session, but reproducibly
                   while (!stop)
                   {
                       engine.handleUpdateNowIfNeeded();
@@ -114,10 +116,18 @@ class ProgramSwitch : public testing::TestWithParam<int>
 protected:
     /** Holds a chord on program `from`, calls `change` at the block edge nearest 1 s and
         checks the largest sample step in the 50 ms after it against the 50 ms before. */
-    static void expectNoStepAfter (int from, const std::function<void (OrvanthAudioProcessor&)>& change)
+    static void expectNoStepAfter (int from, const std::function<void (OrvanthAudioProcessor&)>& change,
+                                   bool offline = false)
     {
         OrvanthAudioProcessor processor;
         processor.setCurrentProgram (from);
+        processor.setNonRealtime (offline);
+        if (offline)
+        {
+            // The stops' phases are drawn unseeded at each note: off, the render repeats exactly.
+            setParameter (processor, ids::stop16, 0.0f);
+            setParameter (processor, ids::stop4, 0.0f);
+        }
         const int switchAt = samplesOf (1.0, kRate);
         const int length = switchAt + samplesOf (0.3, kRate);
 
@@ -142,7 +152,9 @@ protected:
         {
             processor.setRateAndBufferSizeDetails (kRate, kBlock);
             processor.prepareToPlay (kRate, kBlock);
-            const MessageThreadStandIn messageThread (processor.getReverbEngine());
+            std::optional<MessageThreadStandIn> messageThread;
+            if (!offline)
+                messageThread.emplace (processor.getReverbEngine());
             options.prepare = false;
             result = render (processor, script, length, options);
         }
@@ -180,11 +192,14 @@ TEST_P (ProgramSwitch, ItsReverbValuesMakeNoStepInTheFiftyMillisecondsAfterIt)
 
 TEST_P (ProgramSwitch, ItsEffectSceneMakesNoStepInTheFiftyMillisecondsAfterIt)
 {
-    // "Effect" alone, the value that moves most scene stages at once.
+    // "Effect" alone, the value that moves most scene stages at once; rendered offline with the
+    // stops off, so the render repeats exactly.
     const int target = GetParam();
     expectNoStepAfter (
-        sourceFor (target), [target] (OrvanthAudioProcessor& processor)
-        { setParameter (processor, ids::effect, orvanth::kPresets[static_cast<std::size_t> (target)].effect); });
+        sourceFor (target),
+        [target] (OrvanthAudioProcessor& processor)
+        { setParameter (processor, ids::effect, orvanth::kPresets[static_cast<std::size_t> (target)].effect); },
+        true);
 }
 
 TEST_P (ProgramSwitch, TheWholeProgramMakesNoStepInTheFiftyMillisecondsAfterIt)
