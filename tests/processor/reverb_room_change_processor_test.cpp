@@ -51,13 +51,6 @@ private:
     std::thread thread;
 };
 
-double largestStep (const std::vector<float>& x, std::size_t from, std::size_t to)
-{
-    double worst = 0.0;
-    for (std::size_t n = std::max<std::size_t> (from, 1); n < to && n < x.size(); ++n)
-        worst = std::max (worst, (double) std::abs (x[n] - x[n - 1]));
-    return worst;
-}
 } // namespace
 
 //==============================================================================
@@ -163,8 +156,8 @@ protected:
         const auto at = static_cast<std::size_t> (switchedAt);
         for (const auto* channel : {&result.left(), &result.right()})
         {
-            const double before = largestStep (*channel, at - window, at);
-            const double after = largestStep (*channel, at, at + window);
+            const double before = orvtest::largestJump (*channel, at - window, at);
+            const double after = orvtest::largestJump (*channel, at, at + window);
             EXPECT_GT (before, 1.0e-4) << "the chord should be sounding";
             EXPECT_LE (after, 2.0 * before) << "from program " << from;
         }

@@ -21,19 +21,7 @@ constexpr float kTwoPi = 6.2831853f;
 
 std::unique_ptr<CorridorReverbEngine> prepared (int preset, const roomstest::ReverbSettings& s = {})
 {
-    auto engine = std::make_unique<CorridorReverbEngine>();
-    engine->setRoomSize (s.roomSize);
-    engine->setRoomDecay (s.roomDecay);
-    engine->setLowCut (s.lowCut);
-    engine->setHighCut (s.highCut);
-    engine->setBrightness (s.brightness);
-    engine->setFlow (s.flow);
-    engine->setPreDelay (s.preDelay);
-    engine->setWidth (s.width);
-    engine->setSpace (s.space);
-    engine->setRoom (preset);
-    engine->prepare (kRate);
-    return engine;
+    return roomstest::makeEngine (preset, s, kRate);
 }
 
 /** Every setting a build or a setter leaves in the graph and its networks. */
@@ -59,13 +47,6 @@ std::vector<float> settingsOf (const Morrowhall::NetworkGraph& g)
 /** A 110 Hz tone at -10 dBFS: smooth enough that any cut or jump in the output stands out. */
 float tone (std::size_t n) { return 0.3f * std::sin (kTwoPi * 110.0f * static_cast<float> (n) / (float) kRate); }
 
-double largestStep (const std::vector<float>& x, std::size_t from, std::size_t to)
-{
-    double worst = 0.0;
-    for (std::size_t n = std::max<std::size_t> (from, 1); n < to && n < x.size(); ++n)
-        worst = std::max (worst, (double) std::abs (x[n] - x[n - 1]));
-    return worst;
-}
 } // namespace
 
 //==============================================================================
@@ -172,8 +153,8 @@ TEST (ReverbEngineRoomChange, TheWetFadesOutBeforeTheRebuildAndComesBackAfter)
 
     ASSERT_EQ (engine->getCurrentPreset(), 9);
     const std::size_t window = 2205; // 50 ms
-    const double before = largestStep (out, requestAt - window, requestAt);
-    const double around = largestStep (out, requestAt, rebuiltBy + window);
+    const double before = orvtest::largestJump (out, requestAt - window, requestAt);
+    const double around = orvtest::largestJump (out, requestAt, rebuiltBy + window);
     EXPECT_LE (around, 2.0 * before) << "a step while the room changed";
 
     // The new room is heard again after the fade-in: more than the dry tone alone.
@@ -197,7 +178,7 @@ TEST (ReverbEngineRoomChange, AJumpInSpaceMovesTheOutputSmoothly)
         engine->process (tone (n), tone (n), l, r);
         out.push_back (l);
     }
-    EXPECT_LE (largestStep (out, 22050, 24255), 2.0 * largestStep (out, 19845, 22050));
+    EXPECT_LE (orvtest::largestJump (out, 22050, 24255), 2.0 * orvtest::largestJump (out, 19845, 22050));
 }
 
 //==============================================================================

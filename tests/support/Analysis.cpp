@@ -59,10 +59,12 @@ bool allFinite (const Signal& x)
     return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
 }
 
-double largestJump (const Signal& x)
+double largestJump (const Signal& x) { return largestJump (x, 0, x.size()); }
+
+double largestJump (const Signal& x, std::size_t from, std::size_t to)
 {
     double m = 0.0;
-    for (std::size_t i = 1; i < x.size(); ++i)
+    for (std::size_t i = std::max<std::size_t> (from, 1); i < to && i < x.size(); ++i)
         m = std::max (m, (double) std::abs (x[i] - x[i - 1]));
     return m;
 }

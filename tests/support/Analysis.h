@@ -23,6 +23,8 @@ double toDb (double gain);
 bool allFinite (const Signal& x);
 /** Largest absolute difference between neighbouring samples (a click detector). */
 double largestJump (const Signal& x);
+/** Largest sample-to-sample step between samples from and to (to excluded), clipped to x. */
+double largestJump (const Signal& x, std::size_t from, std::size_t to);
 /** First index whose |x| exceeds threshold, or -1. */
 long firstAbove (const Signal& x, double threshold);
 /** Envelope: RMS over consecutive windows of the given length. */
