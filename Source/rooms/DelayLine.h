@@ -92,6 +92,19 @@ public:
         return cubic (t.f, t.y0, t.y1, t.y2, t.y3, 0.5f, 1.5f, 2.0f, 2.5f);
     }
 
+    /** Asks the cache for the ring a few lines ahead of a read's taps and of the write
+        position. Long rings outgrow the cache and a room walks sixteen of them at once, more
+        than the hardware's stream prefetchers follow. Never faults, even past the ring's end. */
+    void prefetchAhead (const float* taps) const noexcept
+    {
+#if defined(__GNUC__)
+        __builtin_prefetch (taps + kPrefetchDistance, 0);
+        __builtin_prefetch (buffer.data() + writeIndex + 1 + kPrefetchDistance, 1);
+#else
+        (void) taps;
+#endif
+    }
+
     void write (float input) noexcept
     {
         // Ring slot k is stored at k + 1, behind a copy of the last slot and followed by copies of
@@ -119,6 +132,8 @@ public:
 private:
     /** The copies around the ring that keep a read's four taps side by side. */
     static constexpr std::size_t kGuardSlots = 3;
+    /** Samples ahead of a read or write that prefetchAhead asks for: two cache lines. */
+    static constexpr std::size_t kPrefetchDistance = 32;
 
     std::vector<float> buffer; // size + kGuardSlots: see write()
     std::size_t size = 0;

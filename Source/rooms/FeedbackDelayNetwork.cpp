@@ -427,10 +427,18 @@ float FeedbackDelayNetwork::processEightLines (float u) noexcept
     auto read = [this, &positions] (std::size_t h)
     {
         float fa, fb, fc, fd;
-        Float4 y0 = Float4::load (lines[h].tapsAt (positions[h], fa));
-        Float4 y1 = Float4::load (lines[h + 1].tapsAt (positions[h + 1], fb));
-        Float4 y2 = Float4::load (lines[h + 2].tapsAt (positions[h + 2], fc));
-        Float4 y3 = Float4::load (lines[h + 3].tapsAt (positions[h + 3], fd));
+        const float* ta = lines[h].tapsAt (positions[h], fa);
+        const float* tb = lines[h + 1].tapsAt (positions[h + 1], fb);
+        const float* tc = lines[h + 2].tapsAt (positions[h + 2], fc);
+        const float* td = lines[h + 3].tapsAt (positions[h + 3], fd);
+        lines[h].prefetchAhead (ta);
+        lines[h + 1].prefetchAhead (tb);
+        lines[h + 2].prefetchAhead (tc);
+        lines[h + 3].prefetchAhead (td);
+        Float4 y0 = Float4::load (ta);
+        Float4 y1 = Float4::load (tb);
+        Float4 y2 = Float4::load (tc);
+        Float4 y3 = Float4::load (td);
         transpose (y0, y1, y2, y3);
         return DelayLine::cubic (Float4::of (fa, fb, fc, fd), y0, y1, y2, y3, Float4::fill (0.5f), Float4::fill (1.5f),
                                  Float4::fill (2.0f), Float4::fill (2.5f));

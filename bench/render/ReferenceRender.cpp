@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -136,12 +137,20 @@ std::string pathOf (const std::string& dir, const Case& c) { return dir + "/" + 
 
 int write (const std::string& dir)
 {
+    std::error_code error;
+    std::filesystem::create_directories (dir, error);
     for (const auto& c : cases())
     {
         const auto samples = renderCase (c);
         std::ofstream file (pathOf (dir, c), std::ios::binary);
         file.write (reinterpret_cast<const char*> (samples.data()),
                     (std::streamsize) (samples.size() * sizeof (float)));
+        file.close();
+        if (!file)
+        {
+            std::fprintf (stderr, "%s: cannot write\n", pathOf (dir, c).c_str());
+            return 1;
+        }
         std::printf ("%-16s %zu samples written\n", c.name, samples.size());
     }
     return 0;
