@@ -195,12 +195,13 @@ namespace
 {
 /** Level in dB of both channels per 50 ms window of a short chord (four sines, 0.2 s, mono)
     and the 30 s after it, with the dry signal in an even mix. Stops early once the tail has
-    fallen 100 dB below the chord's end. */
+    fallen 80 dB below the chord's end. */
 struct ChordTail
 {
     static constexpr double kWindow = 0.05;
     static constexpr double kChordSeconds = 0.2;
     static constexpr double kTailSeconds = 30.0;
+    static constexpr double kEnoughFall = 80.0; // dB: well past every bound the tests ask for
     std::vector<double> levels;
     double chordEnd = 0.0; // the loudest window within 0.1 s after the chord: its end as heard
     std::size_t firstAfter = 0;
@@ -238,7 +239,7 @@ struct ChordTail
                 chordEnd = *std::max_element (levels.end() - 3, levels.end());
                 firstAfter = levels.size();
             }
-            if (firstAfter > 0 && levels.back() < chordEnd - 100.0)
+            if (firstAfter > 0 && levels.back() < chordEnd - kEnoughFall)
                 break;
         }
     }
@@ -250,7 +251,7 @@ struct ChordTail
     /** The last window when the tail fell away early, else the loudest of the last second. */
     double finalLevel() const
     {
-        if (levels.back() < chordEnd - 100.0)
+        if (levels.back() < chordEnd - kEnoughFall)
             return levels.back();
         return *std::max_element (levels.end() - 20, levels.end());
     }
