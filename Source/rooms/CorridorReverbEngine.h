@@ -83,7 +83,7 @@ public:
     bool isOfflineRendering() const noexcept { return offline.load (std::memory_order_relaxed); }
 
     /** Seconds for the reverb's output to fall about 90 dB once its input stops, with the network
-        and settings applied now; infinity when the rooms sustain. Any thread. */
+        and settings applied now. The rooms never sustain, so it is always finite. Any thread. */
     double getTailSeconds() const noexcept { return tailSeconds.load (std::memory_order_relaxed); }
 
     // ---- Audio ------------------------------------------------------------------------------------
@@ -194,7 +194,8 @@ private:
     void applyBrightness() noexcept;
     void applyFlow() noexcept;
     void applyCoupling() noexcept;
-    /** A room's loop gain with the flow's bloom, as its network runs it. */
+    /** A room's loop gain with the flow's bloom, bounded near the top of the decay, as its network
+        runs it. */
     float networkFeedback (float roomFeedback) const noexcept;
     void applyPreDelay() noexcept;
     void applyWidth() noexcept;

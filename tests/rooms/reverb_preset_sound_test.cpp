@@ -263,8 +263,9 @@ class RoomTail : public testing::TestWithParam<int>
 
 TEST_P (RoomTail, NeverRunsAwayAfterTheInputStops)
 {
-    // However long the rooms hold, a room further down the pipes must not ring louder than the
-    // room that feeds it, or the tail grows after the chord and runs into the clip.
+    // However long the rooms ring, the tail must not grow after the chord: neither a room further
+    // down the pipes ringing louder than the room that feeds it, nor a room whose loop keeps its
+    // sound while its lines drift into phase. Short of the very top the tail dies within 30 s.
     const int preset = GetParam();
     for (const float size : {0.0f, 0.5f, 1.0f})
         for (const float decay : {0.9f, 0.95f, 0.97f, 1.0f})
@@ -272,10 +273,12 @@ TEST_P (RoomTail, NeverRunsAwayAfterTheInputStops)
             SCOPED_TRACE (testing::Message() << "size " << size << ", decay " << decay);
             const ChordTail tail (preset, size, decay);
             ASSERT_GT (tail.firstAfter, 0u);
-            EXPECT_LT (tail.loudestAfter(), tail.chordEnd + 4.0);
+            EXPECT_LT (tail.loudestAfter(), tail.chordEnd + 1.0);
             EXPECT_LT (tail.finalLevel(), tail.chordEnd);
-            if (decay <= 0.9f)
+            if (decay <= 0.95f)
+            {
                 EXPECT_LT (tail.finalLevel(), tail.chordEnd - 60.0);
+            }
         }
 }
 
