@@ -455,7 +455,7 @@ void OrvanthAudioProcessor::runSampleStages (const BlockModes&, int numSamples)
         void legacyTape (float& l, float& r) noexcept { p.tapeAge.process (l, r); }
         void shimmer (float& l, float& r) noexcept { p.shimmer.process (l, r); }
         void tiltWidth (float& l, float& r) noexcept { tilt.process (l, r); }
-        void reverb (float& l, float& r) noexcept { p.reverbEngine.process (l, r, l, r); }
+        void reverb (float* l, float* r, int n) noexcept { p.reverbEngine.processBlock (l, r, n); }
     };
 
     // The pan and tilt states live in the processor; the steps work on copies for the

@@ -112,6 +112,31 @@ public:
             rebuildForRequest();
     }
 
+    /** A stereo block in place, sample for sample what process() gives. The lock is tried once
+        for the block; while a wet fade runs, or a rebuild holds the lock, the block goes the
+        sample-by-sample way, which follows the rebuild rules above. */
+    void processBlock (float* left, float* right, int numSamples) noexcept
+    {
+        if (fadeOutRequested.load (std::memory_order_relaxed) || !lock.tryEnter())
+        {
+            for (int n = 0; n < numSamples; ++n)
+                process (left[n], right[n], left[n], right[n]);
+            return;
+        }
+        if (graph.wetScale < 1.0f)
+        {
+            lock.exit();
+            for (int n = 0; n < numSamples; ++n)
+                process (left[n], right[n], left[n], right[n]);
+            return;
+        }
+        if (!heardSinceBuild.load (std::memory_order_relaxed))
+            heardSinceBuild.store (true, std::memory_order_relaxed);
+        graph.processBlock (left, right, numSamples);
+        dryWhileBusy.store (graph.getDryGainNow(), std::memory_order_relaxed);
+        lock.exit();
+    }
+
     /** Message thread, real time: fades the wet out, then rebuilds the network for the last
         requested preset. Offline renders serve their requests themselves; this then does nothing. */
     void handleAsyncUpdate() override;
