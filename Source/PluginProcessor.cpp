@@ -202,11 +202,8 @@ double OrvanthAudioProcessor::getTailLengthSeconds() const
 {
     // After the last note-off: the voices' release runs to its floor, the released strings ring
     // out, the effect chain's own delays empty, and the reverb then takes all of that down about
-    // 90 dB (or holds it, where its rooms sustain).
+    // 90 dB (its rooms never sustain, however high the decay).
     const double reverb = reverbEngine.getTailSeconds();
-    if (!std::isfinite (reverb))
-        return std::numeric_limits<double>::infinity();
-
     const double release = std::max (0.0, static_cast<double> (rawValue (orvanth::ids::release)));
     return release * kReleaseToFloor + kStringRingOut + kEffectChainTail + reverb;
 }
@@ -458,7 +455,7 @@ void OrvanthAudioProcessor::runSampleStages (const BlockModes&, int numSamples)
         void legacyTape (float& l, float& r) noexcept { p.tapeAge.process (l, r); }
         void shimmer (float& l, float& r) noexcept { p.shimmer.process (l, r); }
         void tiltWidth (float& l, float& r) noexcept { tilt.process (l, r); }
-        void reverb (float& l, float& r) noexcept { p.reverbEngine.process (l, r, l, r); }
+        void reverb (float* l, float* r, int n) noexcept { p.reverbEngine.processBlock (l, r, n); }
     };
 
     // The pan and tilt states live in the processor; the steps work on copies for the

@@ -7,7 +7,8 @@ namespace orvanth
 /** Runs the per-sample effect chain in place over a stereo block, in its fixed order:
     pan/tremolo, phaser, tape (modern or legacy), shimmer, tilt/width, reverb.
 
-    Chain provides one member per stage taking (float& left, float& right). The flags
+    Chain provides one member per stage taking (float& left, float& right), except the reverb,
+    which takes (float* left, float* right, int numSamples) after the others. The flags
     are fixed for the block; a stage whose flag is off is never called, so its state
     stands still and the samples pass it bit for bit. */
 template <typename Chain>
@@ -33,11 +34,14 @@ void runSceneChain (Chain& chain, const SceneRunFlags& flags, float* left, float
             chain.shimmer (l, r);
         if (flags.tiltWidth)
             chain.tiltWidth (l, r);
-        if (flags.reverb)
-            chain.reverb (l, r);
 
         left[n] = l;
         right[n] = r;
     }
+
+    // Last in the chain, the reverb hears nothing that depends on its own output: it takes the
+    // block whole.
+    if (flags.reverb)
+        chain.reverb (left, right, numSamples);
 }
 } // namespace orvanth

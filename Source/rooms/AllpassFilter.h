@@ -23,6 +23,11 @@ public:
     {
         const auto length = buffer.size();
         const auto readIndex = writeIndex >= delay ? writeIndex - delay : writeIndex + length - delay;
+#if defined(__GNUC__)
+        // The ring outgrows the cache between visits; ask for the next lines early.
+        __builtin_prefetch (buffer.data() + readIndex + kPrefetchDistance, 0);
+        __builtin_prefetch (buffer.data() + writeIndex + kPrefetchDistance, 1);
+#endif
         const float y = buffer[readIndex] - gain * input;
         buffer[writeIndex] = input + gain * y;
         if (++writeIndex == length)
@@ -36,6 +41,8 @@ public:
     std::size_t getLength() const noexcept { return buffer.size(); }
 
 private:
+    static constexpr std::size_t kPrefetchDistance = 32; // samples: two cache lines
+
     std::vector<float> buffer;
     std::size_t writeIndex = 0;
     std::size_t delay = 1;

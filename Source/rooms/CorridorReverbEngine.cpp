@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace Morrowhall
 {
@@ -26,6 +25,12 @@ constexpr float kMaxNetworkFeedback = 0.99999f;
 // room further down the pipes would ring louder than its source and the tail would grow after
 // the input stops. Each pipe's two gains together stay within this share of 1 - g^2.
 constexpr float kCouplingBound = 0.7f;
+// Followed to the top of the knob, decay^4 and the flow's bloom carry the loop gain to 1: rooms
+// with half-second lines ring for minutes, and a chord held in a small room swells again as its
+// lines drift in and out of phase with nothing left to take the energy away. Above the knee the
+// loop gain rises linearly with the decay to a ceiling instead, which bounds it everywhere.
+constexpr float kDecayKnee = 0.9f;
+constexpr float kTopNetworkFeedback = 0.95f;
 
 // Rooms scaled below this ring shorter and lose their lows; t runs 0..1 over scales 0.25..1.5.
 constexpr float kSmallRoomScale = 1.5f;
@@ -66,7 +71,6 @@ constexpr float kDampingSpan = 1.8f;
 // Tail estimate: each room's slowest loop, ignoring its absorption and damping (which only
 // shorten it), runs down this far; the rooms are taken as a cascade, each feeding the next.
 constexpr double kTailDepthDb = 90.0;
-constexpr double kSustainFeedback = 0.9999; // a network loop this close to 1 holds its sound
 
 // Wet and dry follow a new space setting this smoothly, so a jump in it is no step in the output.
 constexpr double kGainSmoothingSeconds = 0.01;
@@ -78,6 +82,9 @@ constexpr float kSecondsPerMs = 0.001f;
 float limit (float v, float lo, float hi) noexcept { return v > lo ? (v < hi ? v : hi) : lo; }
 
 float limit01 (float v) noexcept { return limit (v, 0.0f, 1.0f); }
+
+/** A room's feedback at a decay setting, before the small-room shrink. */
+float feedbackForDecay (float decay) noexcept { return kFeedbackBase + kFeedbackSpan * std::pow (decay, 4.0f); }
 
 /** Whether a size setting makes a small room, and how small (t: 0 smallest, 1 at the border). */
 struct SmallRoom
@@ -391,7 +398,18 @@ void CorridorReverbEngine::applyRoomDecay() noexcept
 
 float CorridorReverbEngine::networkFeedback (float roomFeedback) const noexcept
 {
-    return limit (roomFeedback * (1.0f + kFlowFeedbackGain * stored (flow)), kMinNetworkFeedback, kMaxNetworkFeedback);
+    const float bloomed = roomFeedback * (1.0f + kFlowFeedbackGain * stored (flow));
+    float g = std::min (bloomed, kTopNetworkFeedback);
+
+    const float decay = stored (roomDecay);
+    if (decay > kDecayKnee)
+    {
+        // The same room's loop gain at the knee, then a straight line from there to the ceiling.
+        const float atKnee = bloomed * feedbackForDecay (kDecayKnee) / feedbackForDecay (decay);
+        const float above = (decay - kDecayKnee) / (1.0f - kDecayKnee);
+        g = std::min (g, atKnee + (kTopNetworkFeedback - atKnee) * above);
+    }
+    return limit (g, kMinNetworkFeedback, kMaxNetworkFeedback);
 }
 
 void CorridorReverbEngine::applyCoupling() noexcept
@@ -469,11 +487,6 @@ void CorridorReverbEngine::updateTailEstimate() noexcept
     {
         const auto& network = graph.getRoom (i).network;
         const double g = network.getFeedbackTarget();
-        if (g >= kSustainFeedback)
-        {
-            tailSeconds.store (std::numeric_limits<double>::infinity(), std::memory_order_relaxed);
-            return;
-        }
         double longest = 0.0;
         for (std::size_t k = 0; k < network.getNumLines(); ++k)
             longest = std::max (longest, static_cast<double> (network.getLine (k).getTargetDelay()));

@@ -83,7 +83,7 @@ public:
     bool isOfflineRendering() const noexcept { return offline.load (std::memory_order_relaxed); }
 
     /** Seconds for the reverb's output to fall about 90 dB once its input stops, with the network
-        and settings applied now; infinity when the rooms sustain. Any thread. */
+        and settings applied now. The rooms never sustain, so it is always finite. Any thread. */
     double getTailSeconds() const noexcept { return tailSeconds.load (std::memory_order_relaxed); }
 
     // ---- Audio ------------------------------------------------------------------------------------
@@ -110,6 +110,31 @@ public:
 
         if (fadingOut && offline.load (std::memory_order_relaxed) && wetSilent.load (std::memory_order_relaxed))
             rebuildForRequest();
+    }
+
+    /** A stereo block in place, sample for sample what process() gives. The lock is tried once
+        for the block; while a wet fade runs, or a rebuild holds the lock, the block goes the
+        sample-by-sample way, which follows the rebuild rules above. */
+    void processBlock (float* left, float* right, int numSamples) noexcept
+    {
+        if (fadeOutRequested.load (std::memory_order_relaxed) || !lock.tryEnter())
+        {
+            for (int n = 0; n < numSamples; ++n)
+                process (left[n], right[n], left[n], right[n]);
+            return;
+        }
+        if (graph.wetScale < 1.0f)
+        {
+            lock.exit();
+            for (int n = 0; n < numSamples; ++n)
+                process (left[n], right[n], left[n], right[n]);
+            return;
+        }
+        if (!heardSinceBuild.load (std::memory_order_relaxed))
+            heardSinceBuild.store (true, std::memory_order_relaxed);
+        graph.processBlock (left, right, numSamples);
+        dryWhileBusy.store (graph.getDryGainNow(), std::memory_order_relaxed);
+        lock.exit();
     }
 
     /** Message thread, real time: fades the wet out, then rebuilds the network for the last
@@ -169,7 +194,8 @@ private:
     void applyBrightness() noexcept;
     void applyFlow() noexcept;
     void applyCoupling() noexcept;
-    /** A room's loop gain with the flow's bloom, as its network runs it. */
+    /** A room's loop gain with the flow's bloom, bounded near the top of the decay, as its network
+        runs it. */
     float networkFeedback (float roomFeedback) const noexcept;
     void applyPreDelay() noexcept;
     void applyWidth() noexcept;

@@ -27,7 +27,10 @@ public:
     /** One sample: glide, read, then write. */
     float process (float input) noexcept
     {
-        const float out = read (glide());
+        float f;
+        const float* y = tapsAt (glide(), f);
+        prefetchAhead (y);
+        const float out = cubic (f, y[0], y[1], y[2], y[3], 0.5f, 1.5f, 2.0f, 2.5f);
         write (input);
         return out;
     }

@@ -27,6 +27,12 @@ constexpr float kMaxMorph = 1.0f;
 float limitTo (float value, float lo, float hi) noexcept { return std::max (lo, std::min (hi, value)); }
 } // namespace
 
+#if defined(__GNUC__)
+#define ORVANTH_ROOM_INLINE inline __attribute__ ((always_inline))
+#else
+#define ORVANTH_ROOM_INLINE inline
+#endif
+
 NetworkGraph::NetworkGraph()
 {
     // Full capacity up front: adding rooms and pipes never moves a connection.
@@ -202,9 +208,13 @@ void NetworkGraph::updateProcessingOrder()
     }
 
     // Rooms on or behind a cycle keep their creation order.
+    acyclic = true;
     for (std::size_t i = 0; i < n; ++i)
         if (!placed[i])
+        {
             processingOrder.push_back (rooms[i]->id);
+            acyclic = false;
+        }
 
     nodesDirty = true;
 }
@@ -243,8 +253,19 @@ void NetworkGraph::rebuildNodes() noexcept
             Pipe* pipe = findPipe (c.pipeId);
             Room* destination = findRoom (c.toRoom);
             if (pipe != nullptr && destination != nullptr && node.numRoutes < kMaxPipes)
-                node.routes[node.numRoutes++] = {&c, pipe, destination};
+                node.routes[node.numRoutes++] = {&c, pipe, destination, 0};
         }
+    }
+
+    for (std::size_t i = 0; i < numNodes; ++i)
+    {
+        auto& node = nodes[i];
+        node.fedByInput = std::find (inputRooms.begin(), inputRooms.begin() + static_cast<std::ptrdiff_t> (numInputRooms),
+                                     node.room) != inputRooms.begin() + static_cast<std::ptrdiff_t> (numInputRooms);
+        for (std::size_t r = 0; r < node.numRoutes; ++r)
+            for (std::size_t j = 0; j < numNodes; ++j)
+                if (nodes[j].room == node.routes[r].destination)
+                    node.routes[r].destinationNode = j;
     }
 
     nodesDirty = false;
@@ -294,6 +315,28 @@ Pipe* NetworkGraph::findPipe (int id) noexcept
     return nullptr;
 }
 
+namespace
+{
+/** One sample of a room; its level steers how far its absorption leans toward heavy curtain
+    next sample. */
+ORVANTH_ROOM_INLINE float runRoom (Room& room, float x) noexcept
+{
+    auto& network = room.network;
+    const float m = network.process (x);
+
+    const auto& lineOutputs = network.getLineOutputs();
+    const auto numLines = network.getNumLines();
+    float energy = 0.0f;
+    for (std::size_t k = 0; k < numLines; ++k)
+        energy += lineOutputs[k] * lineOutputs[k];
+    const float rms = std::sqrt (energy / static_cast<float> (numLines));
+    network.setAbsorptionMorph (std::min (rms * (1.0f + 2.0f * room.rmsSensitivity), kMaxMorph));
+    return m;
+}
+} // namespace
+
+bool NetworkGraph::isWidening() const noexcept { return width > 1.0f || widthAmount > kWidthSilence; }
+
 void NetworkGraph::process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept
 {
     if (nodesDirty)
@@ -304,26 +347,16 @@ void NetworkGraph::process (float inLeft, float inRight, float& outLeft, float& 
         inputRooms[i]->input += p;
 
     float L = 0.0f, R = 0.0f, S = 0.0f;
-    const bool widening = width > 1.0f || widthAmount > kWidthSilence;
+    const bool widening = isWidening();
 
     for (std::size_t i = 0; i < numNodes; ++i)
     {
         const auto& node = nodes[i];
         Room& room = *node.room;
-        auto& network = room.network;
 
         const float x = room.input;
         room.input = 0.0f;
-        const float m = network.process (x);
-
-        // The room's level steers how far its absorption leans toward heavy curtain next sample.
-        const auto& lineOutputs = network.getLineOutputs();
-        const auto numLines = network.getNumLines();
-        float energy = 0.0f;
-        for (std::size_t k = 0; k < numLines; ++k)
-            energy += lineOutputs[k] * lineOutputs[k];
-        const float rms = std::sqrt (energy / static_cast<float> (numLines));
-        network.setAbsorptionMorph (std::min (rms * (1.0f + 2.0f * room.rmsSensitivity), kMaxMorph));
+        const float m = runRoom (room, x);
 
         // A destination later in the order hears this sample now; an earlier one (a cycle) next sample.
         for (std::size_t r = 0; r < node.numRoutes; ++r)
@@ -336,9 +369,93 @@ void NetworkGraph::process (float inLeft, float inRight, float& outLeft, float& 
         L += node.gainLeft * m;
         R += node.gainRight * m;
         if (widening)
-            S += 0.5f * network.getSideOutput() * (node.gainLeft + node.gainRight);
+            S += 0.5f * room.network.getSideOutput() * (node.gainLeft + node.gainRight);
     }
 
+    finishSample (L, R, S, widening, inLeft, inRight, outLeft, outRight);
+}
+
+void NetworkGraph::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    if (nodesDirty)
+        rebuildNodes();
+
+    if (!acyclic)
+    {
+        for (int n = 0; n < numSamples; ++n)
+            process (left[n], right[n], left[n], right[n]);
+        return;
+    }
+
+    for (int start = 0; start < numSamples; start += kStretch)
+        processStretch (left + start, right + start, std::min (kStretch, numSamples - start));
+}
+
+void NetworkGraph::processStretch (float* left, float* right, int numSamples) noexcept
+{
+    // Every sum below adds the same terms in the same order as process(): the input rooms take
+    // the pre-delayed input first, then each pipe's output as its source room comes in order.
+    const auto count = static_cast<std::size_t> (numSamples);
+    for (std::size_t n = 0; n < count; ++n)
+        stretchPreDelayed[n] = preDelayLine.process (0.5f * (left[n] + right[n]));
+
+    for (std::size_t i = 0; i < numNodes; ++i)
+    {
+        auto& inputs = stretchInputs[i];
+        Room& room = *nodes[i].room;
+        std::fill (inputs.begin(), inputs.begin() + numSamples, 0.0f);
+        inputs[0] = room.input;
+        room.input = 0.0f;
+        if (nodes[i].fedByInput)
+            for (std::size_t n = 0; n < count; ++n)
+                inputs[n] += stretchPreDelayed[n];
+    }
+
+    for (std::size_t i = 0; i < numNodes; ++i)
+    {
+        const auto& node = nodes[i];
+        Room& room = *node.room;
+        const auto& inputs = stretchInputs[i];
+        auto& mids = stretchMids[i];
+        auto& sides = stretchSides[i];
+
+        for (std::size_t n = 0; n < count; ++n)
+        {
+            const float m = runRoom (room, inputs[n]);
+            mids[n] = m;
+            sides[n] = room.network.getSideOutput();
+        }
+
+        for (std::size_t r = 0; r < node.numRoutes; ++r)
+        {
+            const auto& route = node.routes[r];
+            const float inputGain = route.connection->inputGain;
+            const float outputGain = route.connection->outputGain;
+            auto& destination = stretchInputs[route.destinationNode];
+            for (std::size_t n = 0; n < count; ++n)
+                destination[n] += route.pipe->process (mids[n] * inputGain) * outputGain;
+        }
+    }
+
+    for (std::size_t n = 0; n < count; ++n)
+    {
+        float L = 0.0f, R = 0.0f, S = 0.0f;
+        const bool widening = isWidening();
+        for (std::size_t i = 0; i < numNodes; ++i)
+        {
+            const auto& node = nodes[i];
+            L += node.gainLeft * stretchMids[i][n];
+            R += node.gainRight * stretchMids[i][n];
+            if (widening)
+                S += 0.5f * stretchSides[i][n] * (node.gainLeft + node.gainRight);
+        }
+        finishSample (L, R, S, widening, left[n], right[n], left[n], right[n]);
+    }
+}
+
+void NetworkGraph::finishSample (float L, float R, float S, bool widening, float inLeft, float inRight,
+                                 float& outLeft, float& outRight) noexcept
+{
     if (widening)
     {
         const float target = limitTo ((width - 1.0f) / kWidthRange, 0.0f, 1.0f);

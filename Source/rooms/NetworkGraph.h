@@ -44,6 +44,7 @@ public:
         const Connection* connection = nullptr; // live: its gains may change between samples
         Pipe* pipe = nullptr;
         Room* destination = nullptr;
+        std::size_t destinationNode = 0; // the destination's place in the processing order
     };
 
     /** One room in processing order, with its panned level and its outgoing pipes. Fixed
@@ -55,6 +56,7 @@ public:
         float gainRight = 0.0f;
         std::array<OutgoingRoute, kMaxPipes> routes{};
         std::size_t numRoutes = 0;
+        bool fedByInput = false; // hears the pre-delayed input
     };
 
     NetworkGraph();
@@ -143,6 +145,11 @@ public:
         since the last rebuildNodes(); either way nothing is allocated. */
     void process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept;
 
+    /** A stereo block in place, sample for sample what process() gives. Without a loop through
+        the pipes each room runs a stretch of samples before the next in processing order, which
+        keeps its state in the cache; with a loop the rooms take turns every sample. */
+    void processBlock (float* left, float* right, int numSamples) noexcept;
+
     // ---- Inspection ----------------------------------------------------------------------------
 
     double getSampleRate() const noexcept { return sampleRate; }
@@ -161,6 +168,8 @@ public:
     const Connection& getConnection (std::size_t index) const noexcept { return connections[index]; }
     const std::vector<int>& getProcessingOrder() const noexcept { return processingOrder; }
     bool areNodesCurrent() const noexcept { return !nodesDirty; }
+    /** Whether the processing order follows every pipe (no loop). */
+    bool isAcyclic() const noexcept { return acyclic; }
     std::size_t getNumNodes() const noexcept { return numNodes; }
     const ProcessingNode& getNode (std::size_t index) const noexcept { return nodes[index]; }
     std::size_t getNumInputRooms() const noexcept { return numInputRooms; }
@@ -170,6 +179,15 @@ private:
     /** Gives pipe j the length (a j + b) m, clamped to [0.1, 600], and the diameter. */
     void dimensionPipes (float lengthStep, float firstLength, float pipeDiameter) noexcept;
     Pipe* findPipe (int id) noexcept;
+
+    /** Samples a room runs before the next takes over in processBlock. */
+    static constexpr int kStretch = 64;
+    /** Up to kStretch samples of an acyclic graph, room by room. */
+    void processStretch (float* left, float* right, int numSamples) noexcept;
+    /** The stereo sum's widening, width, tone filters and output gains, for one sample. */
+    void finishSample (float L, float R, float S, bool widening, float inLeft, float inRight, float& outLeft,
+                       float& outRight) noexcept;
+    bool isWidening() const noexcept;
 
     /** Two cascaded one-pole low-passes per channel. */
     struct TwoPoleState
@@ -212,5 +230,12 @@ private:
     std::array<ProcessingNode, kMaxRooms> nodes{};
     std::size_t numNodes = 0;
     bool nodesDirty = true;
+    bool acyclic = true;
+
+    // processStretch: each node's input, mid and side output over the stretch, and the input.
+    std::array<std::array<float, kStretch>, kMaxRooms> stretchInputs{};
+    std::array<std::array<float, kStretch>, kMaxRooms> stretchMids{};
+    std::array<std::array<float, kStretch>, kMaxRooms> stretchSides{};
+    std::array<float, kStretch> stretchPreDelayed{};
 };
 } // namespace Morrowhall

@@ -327,7 +327,11 @@ struct CountingChain
     void legacyTape (float& l, float& r) { mark (3, l, r); }
     void shimmer (float& l, float& r) { mark (4, l, r); }
     void tiltWidth (float& l, float& r) { mark (5, l, r); }
-    void reverb (float& l, float& r) { mark (6, l, r); }
+    void reverb (float* l, float* r, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            mark (6, l[i], r[i]);
+    }
 };
 
 SceneRunFlags only (int stage)
@@ -395,7 +399,7 @@ TEST (SceneChain, StagesRunInChainOrder)
         void legacyTape (float& l, float&) { put (l, 4.0f); }
         void shimmer (float& l, float&) { put (l, 5.0f); }
         void tiltWidth (float& l, float&) { put (l, 6.0f); }
-        void reverb (float& l, float&) { put (l, 7.0f); }
+        void reverb (float* l, float*, int) { put (*l, 7.0f); }
     } recorder;
 
     SceneRunFlags all{true, true, true, true, true, true, true};

@@ -327,7 +327,7 @@ TEST (PluginInHost, ReportsLatencyAfterPreparation)
         }
 }
 
-TEST (PluginInHost, TailLengthReachesTheHostFiniteOrInfinite)
+TEST (PluginInHost, TailLengthReachesTheHostAndGrowsWithTheDecay)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
@@ -340,11 +340,13 @@ TEST (PluginInHost, TailLengthReachesTheHostFiniteOrInfinite)
     EXPECT_GT (atDefaults, 3.0 * 1.8);
     EXPECT_LT (atDefaults, 120.0);
 
-    // The top of the decay: rooms that hold their sound are reported as an infinite tail,
-    // once a block has applied the value.
+    // The top of the decay, once a block has applied the value: the rooms ring far longer, and
+    // the host still learns a finite tail.
     auto* decay = parameterNamed (*plugin, "Room Decay");
     ASSERT_NE (decay, nullptr);
     decay->setValue (1.0f);
     renderBlocks (*plugin, 2, {});
-    EXPECT_EQ (plugin->getTailLengthSeconds(), std::numeric_limits<double>::infinity());
+    const double atTop = plugin->getTailLengthSeconds();
+    EXPECT_TRUE (std::isfinite (atTop));
+    EXPECT_GT (atTop, atDefaults + 60.0);
 }

@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P (IntoEachProgram, ProgramSwitch, testing::Range (0, 10)
 //==============================================================================
 // Tail length as the host reads it.
 
-TEST (ProcessorTail, CoversTheLongestTailOfTheSettingsAndIsInfiniteWhereRoomsSustain)
+TEST (ProcessorTail, CoversTheLongestTailOfTheSettingsAndStaysFiniteAtTheTop)
 {
     OrvanthAudioProcessor processor;
     setParameter (processor, ids::release, 0.05f);
@@ -242,10 +242,13 @@ TEST (ProcessorTail, CoversTheLongestTailOfTheSettingsAndIsInfiniteWhereRoomsSus
     setParameter (processor, ids::release, 4.0f);
     EXPECT_GT (processor.getTailLengthSeconds(), tail + 4.0 * 1.8);
 
-    // At the top of the decay the rooms hold their sound, once the block has applied it.
+    // At the top of the decay the rooms ring far longer, once the block has applied it, but die away.
+    const double beforeTop = processor.getTailLengthSeconds();
     setParameter (processor, ids::roomdecay, 1.0f);
     juce::AudioBuffer<float> buffer (2, kBlock);
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
-    EXPECT_EQ (processor.getTailLengthSeconds(), std::numeric_limits<double>::infinity());
+    const double atTop = processor.getTailLengthSeconds();
+    EXPECT_TRUE (std::isfinite (atTop));
+    EXPECT_GT (atTop, beforeTop + 10.0);
 }

@@ -195,12 +195,13 @@ namespace
 {
 /** Level in dB of both channels per 50 ms window of a short chord (four sines, 0.2 s, mono)
     and the 30 s after it, with the dry signal in an even mix. Stops early once the tail has
-    fallen 100 dB below the chord's end. */
+    fallen 80 dB below the chord's end. */
 struct ChordTail
 {
     static constexpr double kWindow = 0.05;
     static constexpr double kChordSeconds = 0.2;
     static constexpr double kTailSeconds = 30.0;
+    static constexpr double kEnoughFall = 80.0; // dB: well past every bound the tests ask for
     std::vector<double> levels;
     double chordEnd = 0.0; // the loudest window within 0.1 s after the chord: its end as heard
     std::size_t firstAfter = 0;
@@ -238,7 +239,7 @@ struct ChordTail
                 chordEnd = *std::max_element (levels.end() - 3, levels.end());
                 firstAfter = levels.size();
             }
-            if (firstAfter > 0 && levels.back() < chordEnd - 100.0)
+            if (firstAfter > 0 && levels.back() < chordEnd - kEnoughFall)
                 break;
         }
     }
@@ -250,7 +251,7 @@ struct ChordTail
     /** The last window when the tail fell away early, else the loudest of the last second. */
     double finalLevel() const
     {
-        if (levels.back() < chordEnd - 100.0)
+        if (levels.back() < chordEnd - kEnoughFall)
             return levels.back();
         return *std::max_element (levels.end() - 20, levels.end());
     }
@@ -263,8 +264,9 @@ class RoomTail : public testing::TestWithParam<int>
 
 TEST_P (RoomTail, NeverRunsAwayAfterTheInputStops)
 {
-    // However long the rooms hold, a room further down the pipes must not ring louder than the
-    // room that feeds it, or the tail grows after the chord and runs into the clip.
+    // However long the rooms ring, the tail must not grow after the chord: neither a room further
+    // down the pipes ringing louder than the room that feeds it, nor a room whose loop keeps its
+    // sound while its lines drift into phase. Short of the very top the tail dies within 30 s.
     const int preset = GetParam();
     for (const float size : {0.0f, 0.5f, 1.0f})
         for (const float decay : {0.9f, 0.95f, 0.97f, 1.0f})
@@ -272,10 +274,12 @@ TEST_P (RoomTail, NeverRunsAwayAfterTheInputStops)
             SCOPED_TRACE (testing::Message() << "size " << size << ", decay " << decay);
             const ChordTail tail (preset, size, decay);
             ASSERT_GT (tail.firstAfter, 0u);
-            EXPECT_LT (tail.loudestAfter(), tail.chordEnd + 4.0);
+            EXPECT_LT (tail.loudestAfter(), tail.chordEnd + 1.0);
             EXPECT_LT (tail.finalLevel(), tail.chordEnd);
-            if (decay <= 0.9f)
+            if (decay <= 0.95f)
+            {
                 EXPECT_LT (tail.finalLevel(), tail.chordEnd - 60.0);
+            }
         }
 }
 

@@ -297,7 +297,7 @@ TEST (ReverbEngineRebuild, ARebuildAtThePreparedRateAllocatesNoBuffers)
 //==============================================================================
 // Tail.
 
-TEST (ReverbEngineTail, TheEstimateCoversTheMeasuredTailOrIsInfiniteWhereRoomsSustain)
+TEST (ReverbEngineTail, TheEstimateCoversTheMeasuredTailAndStaysFiniteAtTheTop)
 {
     for (int preset : {6, 5, 9, 2})
     {
@@ -331,7 +331,11 @@ TEST (ReverbEngineTail, TheEstimateCoversTheMeasuredTailOrIsInfiniteWhereRoomsSu
         EXPECT_LT (estimate, 10.0 * measured + 1.0) << "far beyond any tail: hosts would waste time";
     }
 
-    roomstest::ReverbSettings sustaining;
-    sustaining.roomDecay = 1.0f;
-    EXPECT_EQ (prepared (2, sustaining)->getTailSeconds(), std::numeric_limits<double>::infinity());
+    // At the top of the decay the rooms ring for a long time but still die away.
+    roomstest::ReverbSettings high, top;
+    high.roomDecay = 0.9f;
+    top.roomDecay = 1.0f;
+    const double atTop = prepared (2, top)->getTailSeconds();
+    EXPECT_TRUE (std::isfinite (atTop));
+    EXPECT_GT (atTop, prepared (2, high)->getTailSeconds());
 }
