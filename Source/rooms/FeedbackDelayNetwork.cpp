@@ -588,30 +588,21 @@ float FeedbackDelayNetwork::processEightLinesWide (float u) noexcept
     alignas (32) std::array<float, kMaxLines> lineInputs;
     (Float8::fill (u) + Float8::load (&feedbackSignals[0])).store (&lineInputs[0]);
 
-    const Float8 one = Float8::fill (1.0f);
-    const Float8 glided = Float8::of (lines[0].glide(), lines[1].glide(), lines[2].glide(), lines[3].glide(),
-                                      lines[4].glide(), lines[5].glide(), lines[6].glide(), lines[7].glide());
-    const Float8 longest = Float8::load (&longestPositions[0]);
-    Float8 position = glided + Float8::fill (modDepth * modSwingSamples) * Float8::load (&nextLfoValues[0]);
-    position = select (lessThan (position, one), one, select (greaterThan (position, longest), longest, position));
-    alignas (32) std::array<float, kMaxLines> positions;
-    position.store (&positions[0]);
+    alignas (32) std::array<float, kMaxLines> swings;
+    (Float8::fill (modDepth * modSwingSamples) * Float8::load (&nextLfoValues[0])).store (&swings[0]);
 
-    // The next sample's modulation, which no signal feeds, runs beside this sample's loop.
-    const Float8 phase = Float8::load (&nextLfoPhases[0]);
-    phase.store (&lfoPhases[0]);
-    Float8 next = phase + Float8::load (&lfoRates[0]) * Float8::fill (lfoPhaseScale);
-    next = select (atLeast (next, one), next - one, next);
-    next.store (&nextLfoPhases[0]);
-    sinOfTurns (next).store (&nextLfoValues[0]);
-
-    // Each line's four taps sit side by side: lines k and k + 4 share a row, and a transpose
-    // within each half gives the lanes of each tap.
-    alignas (32) std::array<float, kMaxLines> weights;
+    // Each line's read position goes from its glide to its taps as a scalar, rounded and clamped
+    // as in the loop over the lines. Each line's four taps sit side by side: lines k and k + 4
+    // share a row, and a transpose within each half gives the lanes of each tap. The weights
+    // gather from registers: eight scalar stores read back as one vector would stall.
+    std::array<float, kMaxLines> weights;
     std::array<const float*, kMaxLines> taps;
     for (std::size_t k = 0; k < kMaxLines; ++k)
     {
-        taps[k] = lines[k].tapsAt (positions[k], weights[k]);
+        const float longest = longestPositions[k];
+        float position = lines[k].glide() + swings[k];
+        position = position < 1.0f ? 1.0f : (position > longest ? longest : position);
+        taps[k] = lines[k].tapsAt (position, weights[k]);
         lines[k].prefetchAhead (taps[k]);
     }
     Float8 y0 = Float8::halves (taps[0], taps[4]);
@@ -619,7 +610,19 @@ float FeedbackDelayNetwork::processEightLinesWide (float u) noexcept
     Float8 y2 = Float8::halves (taps[2], taps[6]);
     Float8 y3 = Float8::halves (taps[3], taps[7]);
     transposeHalves (y0, y1, y2, y3);
-    Float8 x = cubic (Float8::load (&weights[0]), y0, y1, y2, y3);
+    const Float8 weight =
+        Float8::of (weights[0], weights[1], weights[2], weights[3], weights[4], weights[5], weights[6], weights[7]);
+
+    // The next sample's modulation, which no signal feeds, runs beside this sample's loop.
+    const Float8 one = Float8::fill (1.0f);
+    const Float8 phase = Float8::load (&nextLfoPhases[0]);
+    phase.store (&lfoPhases[0]);
+    Float8 next = phase + Float8::load (&lfoRates[0]) * Float8::fill (lfoPhaseScale);
+    next = select (atLeast (next, one), next - one, next);
+    next.store (&nextLfoPhases[0]);
+    sinOfTurns (next).store (&nextLfoValues[0]);
+
+    Float8 x = cubic (weight, y0, y1, y2, y3);
 
     absorptionFilters.process (x);
 
