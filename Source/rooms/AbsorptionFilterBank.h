@@ -1,6 +1,7 @@
 #pragma once
 
 #include "simd/Float4.h"
+#include "simd/Float8.h"
 
 #include <array>
 #include <cstddef>
@@ -76,6 +77,22 @@ public:
             hi = run (4, hi);
         }
     }
+
+#if ORVANTH_FLOAT8_AVX
+    /** All eight lines in one eight-wide vector, filtered in place; each lane rounds exactly as
+        the one-line form. Only on processors with AVX2. */
+    ORVANTH_AVX2_INLINE void process (orvanth::Float8& x) noexcept
+    {
+        using orvanth::Float8;
+        for (auto& s : sections)
+        {
+            const Float8 y = Float8::load (&s.b0[0]) * x + Float8::load (&s.s1[0]);
+            (Float8::load (&s.b1[0]) * x - Float8::load (&s.a1[0]) * y + Float8::load (&s.s2[0])).store (&s.s1[0]);
+            (Float8::load (&s.b2[0]) * x - Float8::load (&s.a2[0]) * y).store (&s.s2[0]);
+            x = y;
+        }
+    }
+#endif
 
     double getSampleRate() const noexcept { return sampleRate; }
 

@@ -3,6 +3,7 @@
 #include "rooms/Materials.h"
 
 #include "simd/Float4.h"
+#include "simd/Float8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,6 +127,55 @@ ORVANTH_INLINE Float4 limitFeedback (Float4 t) noexcept
     y = select (greaterThan (v, Float4::fill (2.0f)), Float4::fill (kLimiterHold), y);
     return select (lessThan (v, Float4::fill (-2.0f)), Float4::fill (-kLimiterHold), y);
 }
+
+#if ORVANTH_FLOAT8_AVX
+using orvanth::Float8;
+
+// The four-wide helpers above in eight lanes, operation for operation. They carry the AVX2
+// target themselves: a template shared with Float4 would be compiled for the baseline.
+
+ORVANTH_AVX2_INLINE Float8 sinOfTurns (Float8 turns) noexcept
+{
+    const Float8 half = Float8::fill (0.5f), quarter = Float8::fill (0.25f);
+    Float8 x = turns - half;
+    x = select (greaterThan (x, quarter), half - x, x);
+    x = select (lessThan (x, Float8::fill (-0.25f)), Float8::fill (-0.5f) - x, x);
+    const Float8 a = Float8::fill (kTwoPi) * x;
+    const Float8 a2 = a * a;
+    const Float8 series =
+        a * (Float8::fill (1.0f) +
+             a2 * (Float8::fill (-1.0f / 6.0f) +
+                   a2 * (Float8::fill (1.0f / 120.0f) +
+                         a2 * (Float8::fill (-1.0f / 5040.0f) +
+                               a2 * (Float8::fill (1.0f / 362880.0f) + a2 * Float8::fill (-1.0f / 39916800.0f))))));
+    const Float8 everyLane = atLeast (Float8::fill (0.0f), Float8::fill (0.0f));
+    return flipSign (series, everyLane);
+}
+
+ORVANTH_AVX2_INLINE Float8 softCurve (Float8 v) noexcept
+{
+    const Float8 c27 = Float8::fill (27.0f);
+    return v * (c27 + v * v) / (c27 + Float8::fill (9.0f) * v * v);
+}
+
+ORVANTH_AVX2_INLINE Float8 limitFeedback (Float8 t) noexcept
+{
+    const Float8 ceiling = Float8::fill (kLimiterCeiling);
+    const Float8 v = t / ceiling;
+    Float8 y = ceiling * softCurve (v);
+    y = select (greaterThan (v, Float8::fill (2.0f)), Float8::fill (kLimiterHold), y);
+    return select (lessThan (v, Float8::fill (-2.0f)), Float8::fill (-kLimiterHold), y);
+}
+
+/** DelayLine::cubic in eight lanes, term for term. */
+ORVANTH_AVX2_INLINE Float8 cubic (Float8 f, Float8 y0, Float8 y1, Float8 y2, Float8 y3) noexcept
+{
+    const Float8 half = Float8::fill (0.5f), oneAndHalf = Float8::fill (1.5f), two = Float8::fill (2.0f),
+                 twoAndHalf = Float8::fill (2.5f);
+    return y1 + f * (half * (y2 - y0) + f * (y0 - twoAndHalf * y1 + two * y2 - half * y3 +
+                                             f * (oneAndHalf * (y1 - y2) + half * (y3 - y0))));
+}
+#endif
 } // namespace
 
 FeedbackDelayNetwork::FeedbackDelayNetwork() noexcept = default;
@@ -134,7 +184,9 @@ void FeedbackDelayNetwork::restart (double newSampleRate)
 {
     auto keptLines = std::move (lines);
     auto keptDiffuser = std::move (diffuser);
+    const bool keptWidth = eightWide;
     *this = FeedbackDelayNetwork();
+    eightWide = keptWidth;
     lines = std::move (keptLines);
     diffuser = std::move (keptDiffuser);
     prepare (newSampleRate);
@@ -317,10 +369,25 @@ float FeedbackDelayNetwork::softClip (float y) const noexcept
     return outputCeiling * softCurve (v);
 }
 
+bool FeedbackDelayNetwork::eightWideLanesAvailable() noexcept
+{
+#if ORVANTH_FLOAT8_AVX
+    return orvanth::avx2Available();
+#else
+    return false;
+#endif
+}
+
 float FeedbackDelayNetwork::process (float input) noexcept
 {
     const float u = diffuseInput (input);
-    return numLines == kMaxLines ? processEightLines (u) : processLines (u);
+    if (numLines != kMaxLines)
+        return processLines (u);
+#if ORVANTH_FLOAT8_AVX
+    if (eightWide)
+        return processEightLinesWide (u);
+#endif
+    return processEightLines (u);
 }
 
 float FeedbackDelayNetwork::processLineByLine (float input) noexcept { return processLines (diffuseInput (input)); }
@@ -490,6 +557,72 @@ float FeedbackDelayNetwork::processEightLines (float u) noexcept
 
     return mixOutputs();
 }
+
+#if ORVANTH_FLOAT8_AVX
+float FeedbackDelayNetwork::processEightLinesWide (float u) noexcept
+{
+    // Line inputs take the scattered, limited feedback of the previous sample.
+    alignas (32) std::array<float, kMaxLines> lineInputs;
+    (Float8::fill (u) + Float8::load (&feedbackSignals[0])).store (&lineInputs[0]);
+
+    const Float8 one = Float8::fill (1.0f);
+    Float8 phase = Float8::load (&lfoPhases[0]) + Float8::load (&lfoRates[0]) * Float8::fill (lfoPhaseScale);
+    phase = select (atLeast (phase, one), phase - one, phase);
+    phase.store (&lfoPhases[0]);
+
+    const Float8 glided = Float8::of (lines[0].glide(), lines[1].glide(), lines[2].glide(), lines[3].glide(),
+                                      lines[4].glide(), lines[5].glide(), lines[6].glide(), lines[7].glide());
+    const Float8 longest = Float8::load (&longestPositions[0]);
+    Float8 position = glided + Float8::fill (modDepth * modSwingSamples) * sinOfTurns (phase);
+    position = select (lessThan (position, one), one, select (greaterThan (position, longest), longest, position));
+    alignas (32) std::array<float, kMaxLines> positions;
+    position.store (&positions[0]);
+
+    // Each line's four taps sit side by side: lines k and k + 4 share a row, and a transpose
+    // within each half gives the lanes of each tap.
+    alignas (32) std::array<float, kMaxLines> weights;
+    std::array<const float*, kMaxLines> taps;
+    for (std::size_t k = 0; k < kMaxLines; ++k)
+    {
+        taps[k] = lines[k].tapsAt (positions[k], weights[k]);
+        lines[k].prefetchAhead (taps[k]);
+    }
+    Float8 y0 = Float8::halves (taps[0], taps[4]);
+    Float8 y1 = Float8::halves (taps[1], taps[5]);
+    Float8 y2 = Float8::halves (taps[2], taps[6]);
+    Float8 y3 = Float8::halves (taps[3], taps[7]);
+    transposeHalves (y0, y1, y2, y3);
+    Float8 x = cubic (Float8::load (&weights[0]), y0, y1, y2, y3);
+
+    absorptionFilters.process (x);
+
+    Float8 state = Float8::load (&dampingStates[0]);
+    state = state + Float8::fill (dampingCoefficient) * (x - state);
+    state.store (&dampingStates[0]);
+    const Float8 zero = Float8::fill (0.0f);
+    x = select (lessThan (abs (state), Float8::fill (kDampingFloor)), zero, state);
+    x.store (&lineOutputs[0]);
+
+    // The scattering sums its terms column by column, as ScatteringMatrix::multiply does.
+    Float8 scattered = zero;
+    scattered = scattered + Float8::load (scattering.getColumn (0)) * Float8::spread<0> (x);
+    scattered = scattered + Float8::load (scattering.getColumn (1)) * Float8::spread<1> (x);
+    scattered = scattered + Float8::load (scattering.getColumn (2)) * Float8::spread<2> (x);
+    scattered = scattered + Float8::load (scattering.getColumn (3)) * Float8::spread<3> (x);
+    scattered = scattered + Float8::load (scattering.getColumn (4)) * Float8::spread<4> (x);
+    scattered = scattered + Float8::load (scattering.getColumn (5)) * Float8::spread<5> (x);
+    scattered = scattered + Float8::load (scattering.getColumn (6)) * Float8::spread<6> (x);
+    scattered = scattered + Float8::load (scattering.getColumn (7)) * Float8::spread<7> (x);
+
+    limitFeedback (Float8::fill (feedback) * scattered).store (&feedbackSignals[0]);
+    orvanth::leaveEightWide();
+
+    for (std::size_t k = 0; k < kMaxLines; ++k)
+        lines[k].write (lineInputs[k]);
+
+    return mixOutputs();
+}
+#endif
 
 float FeedbackDelayNetwork::mixOutputs() noexcept
 {

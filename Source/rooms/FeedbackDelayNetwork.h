@@ -6,6 +6,7 @@
 #include "rooms/DelayLine.h"
 #include "rooms/RoomGeometry.h"
 #include "rooms/ScatteringMatrix.h"
+#include "simd/Float8.h"
 
 #include <array>
 #include <cstddef>
@@ -66,6 +67,14 @@ public:
         match this exactly; tests compare the two. */
     float processLineByLine (float input) noexcept;
 
+    /** True where eight-line rooms can run as one eight-wide vector (a processor with AVX2, a
+        GCC or Clang build for x86); elsewhere they run as two four-wide halves. */
+    static bool eightWideLanesAvailable() noexcept;
+    /** Picks the eight-wide vector (where available, the default) or the four-wide halves for
+        eight-line rooms; both round exactly as processLineByLine. Kept across restart. */
+    void setEightWideLanes (bool on) noexcept { eightWide = on && eightWideLanesAvailable(); }
+    bool usesEightWideLanes() const noexcept { return eightWide; }
+
     float getSideOutput() const noexcept { return sideOutput; }
     const std::array<float, kMaxLines>& getLineOutputs() const noexcept { return lineOutputs; }
     std::size_t getNumLines() const noexcept { return numLines; }
@@ -93,11 +102,16 @@ private:
     /** The lines, absorption, damping, scattering and limiter for the usual eight lines, in
         vector lanes; rounds exactly as the loop for fewer lines. Returns the mid output. */
     float processEightLines (float diffusedInput) noexcept;
+#if ORVANTH_FLOAT8_AVX
+    /** processEightLines in one eight-wide vector; run only where eightWideLanesAvailable(). */
+    ORVANTH_AVX2_FUNCTION float processEightLinesWide (float diffusedInput) noexcept;
+#endif
     /** Side and delayed mid outputs from the line outputs of this sample. */
     float mixOutputs() noexcept;
     float softClip (float y) const noexcept;
 
     double sampleRate = 44100.0;
+    bool eightWide = eightWideLanesAvailable();
     std::size_t numLines = kMaxLines;
     float inputGain = 0.35355339f; // 1 / sqrt (numLines)
     std::array<DelayLine, kMaxLines> lines;

@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace Morrowhall;
 
@@ -38,6 +40,26 @@ std::unique_ptr<FeedbackDelayNetwork> makeRoom (const LaneCase& c)
     network->setBrightness (c.brightness);
     return network;
 }
+
+using Lines = std::array<float, AbsorptionFilterBank::kLines>;
+
+void filterFourWide (AbsorptionFilterBank& bank, Lines& x)
+{
+    auto lo = orvanth::Float4::load (&x[0]), hi = orvanth::Float4::load (&x[4]);
+    bank.process (lo, hi);
+    lo.store (&x[0]);
+    hi.store (&x[4]);
+}
+
+#if ORVANTH_FLOAT8_AVX
+ORVANTH_AVX2_FUNCTION void filterEightWide (AbsorptionFilterBank& bank, Lines& x)
+{
+    auto v = orvanth::Float8::load (&x[0]);
+    bank.process (v);
+    v.store (&x[0]);
+    orvanth::leaveEightWide();
+}
+#endif
 } // namespace
 
 TEST (RoomLanes, EightLaneRoomMatchesTheLineLoop)
@@ -51,66 +73,78 @@ TEST (RoomLanes, EightLaneRoomMatchesTheLineLoop)
         {96000.0, RoomShape::Trapezoid, 0.97f, 0.7f, 2.0f, 0.5f, 3.0f},
     };
 
-    for (const auto& c : cases)
-    {
-        auto lanes = makeRoom (c);
-        auto loop = makeRoom (c);
-        ASSERT_EQ (lanes->getNumLines(), FeedbackDelayNetwork::kMaxLines);
-
-        const auto length = static_cast<std::size_t> (1.5 * c.rate);
-        const auto input = roomstest::noise (length, 11);
-        std::size_t mismatches = 0;
-        for (std::size_t n = 0; n < length; ++n)
+    for (const bool eightWide : {false, true})
+        for (const auto& c : cases)
         {
-            if (n == length / 3) // settings move mid-run: smoothing and control-rate redesigns follow
-                for (auto* network : {lanes.get(), loop.get()})
-                {
-                    network->setBrightness (1.7f - c.brightness * 0.5f);
-                    network->setModulationDepth (1.0f - c.modDepth);
-                    network->setDiffusion (0.9f);
-                }
-            // The absorption leans toward curtain as the room gets louder, as the graph drives it.
-            const float morph = std::min (1.0f, std::abs (lanes->getLineOutputs()[n % 8]));
-            lanes->setAbsorptionMorph (morph);
-            loop->setAbsorptionMorph (morph);
+            if (eightWide && !FeedbackDelayNetwork::eightWideLanesAvailable())
+                break; // this processor has only the four-wide halves
+            auto lanes = makeRoom (c);
+            auto loop = makeRoom (c);
+            lanes->setEightWideLanes (eightWide);
+            ASSERT_EQ (lanes->usesEightWideLanes(), eightWide);
+            ASSERT_EQ (lanes->getNumLines(), FeedbackDelayNetwork::kMaxLines);
 
-            const float x = n < length / 2 ? c.inputLevel * input[n] : 0.0f;
-            const float a = lanes->process (x);
-            const float b = loop->processLineByLine (x);
-            bool same = sameBits (a, b) && sameBits (lanes->getSideOutput(), loop->getSideOutput());
-            for (std::size_t k = 0; k < FeedbackDelayNetwork::kMaxLines; ++k)
-                same = same && sameBits (lanes->getLineOutputs()[k], loop->getLineOutputs()[k]);
-            mismatches += same ? 0 : 1;
-            ASSERT_TRUE (std::isfinite (a));
+            const auto length = static_cast<std::size_t> (1.5 * c.rate);
+            const auto input = roomstest::noise (length, 11);
+            std::size_t mismatches = 0;
+            for (std::size_t n = 0; n < length; ++n)
+            {
+                if (n == length / 3) // settings move mid-run: smoothing and control-rate redesigns follow
+                    for (auto* network : {lanes.get(), loop.get()})
+                    {
+                        network->setBrightness (1.7f - c.brightness * 0.5f);
+                        network->setModulationDepth (1.0f - c.modDepth);
+                        network->setDiffusion (0.9f);
+                    }
+                // The absorption leans toward curtain as the room gets louder, as the graph drives it.
+                const float morph = std::min (1.0f, std::abs (lanes->getLineOutputs()[n % 8]));
+                lanes->setAbsorptionMorph (morph);
+                loop->setAbsorptionMorph (morph);
+
+                const float x = n < length / 2 ? c.inputLevel * input[n] : 0.0f;
+                const float a = lanes->process (x);
+                const float b = loop->processLineByLine (x);
+                bool same = sameBits (a, b) && sameBits (lanes->getSideOutput(), loop->getSideOutput());
+                for (std::size_t k = 0; k < FeedbackDelayNetwork::kMaxLines; ++k)
+                    same = same && sameBits (lanes->getLineOutputs()[k], loop->getLineOutputs()[k]);
+                mismatches += same ? 0 : 1;
+                ASSERT_TRUE (std::isfinite (a));
+            }
+            EXPECT_EQ (mismatches, 0u) << "rate " << c.rate << " shape " << c.shape << (eightWide ? " eight" : " four")
+                                       << "-wide";
         }
-        EXPECT_EQ (mismatches, 0u) << "rate " << c.rate << " shape " << c.shape;
-    }
 }
 
 TEST (RoomLanes, AbsorptionLanesMatchOneLineAtATime)
 {
-    AbsorptionFilterBank lanes, single;
-    for (auto* bank : {&lanes, &single})
-    {
-        bank->prepare (48000.0);
-        for (std::size_t k = 0; k < AbsorptionFilterBank::kLines; ++k)
-            bank->setGains (k, 0.3f + 0.09f * (float) k, 1.4f - 0.1f * (float) k, 0.05f + 0.12f * (float) k);
-    }
+    using Filter = void (*) (AbsorptionFilterBank&, Lines&);
+    std::vector<std::pair<const char*, Filter>> widths{{"four-wide", filterFourWide}};
+#if ORVANTH_FLOAT8_AVX
+    if (orvanth::avx2Available())
+        widths.push_back ({"eight-wide", filterEightWide});
+#endif
 
-    const auto input = roomstest::noise (20000, 5);
-    for (std::size_t n = 0; n + 8 <= input.size(); n += 8)
+    for (const auto& [name, filter] : widths)
     {
-        std::array<float, AbsorptionFilterBank::kLines> x;
-        std::copy (input.begin() + (std::ptrdiff_t) n, input.begin() + (std::ptrdiff_t) n + 8, x.begin());
-        auto lo = orvanth::Float4::load (&x[0]), hi = orvanth::Float4::load (&x[4]);
-        lanes.process (lo, hi);
-        std::array<float, AbsorptionFilterBank::kLines> y;
-        lo.store (&y[0]);
-        hi.store (&y[4]);
+        AbsorptionFilterBank lanes, single;
+        for (auto* bank : {&lanes, &single})
+        {
+            bank->prepare (48000.0);
+            for (std::size_t k = 0; k < AbsorptionFilterBank::kLines; ++k)
+                bank->setGains (k, 0.3f + 0.09f * (float) k, 1.4f - 0.1f * (float) k, 0.05f + 0.12f * (float) k);
+        }
 
-        single.process (x, AbsorptionFilterBank::kLines);
-        for (std::size_t k = 0; k < AbsorptionFilterBank::kLines; ++k)
-            ASSERT_TRUE (sameBits (y[k], x[k])) << "sample " << n << " line " << k;
+        const auto input = roomstest::noise (20000, 5);
+        for (std::size_t n = 0; n + 8 <= input.size(); n += 8)
+        {
+            Lines x;
+            std::copy (input.begin() + (std::ptrdiff_t) n, input.begin() + (std::ptrdiff_t) n + 8, x.begin());
+            Lines y = x;
+            filter (lanes, y);
+            single.process (x, AbsorptionFilterBank::kLines);
+            for (std::size_t k = 0; k < AbsorptionFilterBank::kLines; ++k)
+                ASSERT_TRUE (sameBits (y[k], x[k])) << name << ", sample " << n << " line " << k;
+        }
     }
 }
 
