@@ -68,8 +68,6 @@ Coefficients::Ptr makeBand (const FinishingEqBand& band, double sampleRate)
 
 FinishingStage::FinishingStage()
     : limiterInputGain (juce::Decibels::decibelsToGain (FinishingConstants::limiterInputGainDb))
-    , oversampler (2, FinishingConstants::oversamplingStages,
-                   juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true)
 {
 }
 
@@ -86,8 +84,6 @@ void FinishingStage::prepare (double newSampleRate, int maximumBlockSize)
     limiterAttack = (float) std::exp (-1.0 / (FinishingConstants::limiterAttackSeconds * sampleRate));
     limiterRelease = (float) std::exp (-1.0 / (FinishingConstants::limiterReleaseSeconds * sampleRate));
     limiterGain = 1.0f;
-
-    oversampler.initProcessing ((size_t) preparedBlockSize);
 
     // Also sizes each filter's state for its new order: without it the first
     // processed sample would allocate on the audio thread.
@@ -246,23 +242,14 @@ void FinishingStage::runToneAndLimiter (float* left, float* right, int numSample
 
 void FinishingStage::runOversampledClip (float* left, float* right, int numSamples) noexcept
 {
-    float* channels[] = {left, right};
-    juce::dsp::AudioBlock<float> block (channels, 2, (size_t) numSamples);
-
-    // Empty until the first prepare, which leaves the block untouched.
-    auto upsampled = oversampler.processSamplesUp (block);
+    // Until the first prepare the clip stays out, as does its latency.
+    if (preparedBlockSize == 0)
+        return;
 
     const float kneePositive = clipPositive;
     const float kneeNegative = clipNegative;
 
-    for (size_t ch = 0; ch < upsampled.getNumChannels(); ++ch)
-    {
-        auto* samples = upsampled.getChannelPointer (ch);
-
-        for (size_t i = 0; i < upsampled.getNumSamples(); ++i)
-            samples[i] = finishingSoftClip (samples[i], kneePositive, kneeNegative);
-    }
-
-    oversampler.processSamplesDown (block);
+    oversampler.process (left, right, numSamples,
+                         [=] (float x) { return finishingSoftClip (x, kneePositive, kneeNegative); });
 }
 } // namespace orvanth

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/BiquadSection.h"
+#include "dsp/HalfbandOversampler.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -54,7 +55,6 @@ struct FinishingConstants
     static constexpr double limiterAttackSeconds = 0.0005;
     static constexpr double limiterReleaseSeconds = 0.12;
     static constexpr double dcCutoffHz = 8.0;
-    static constexpr int oversamplingStages = 2; // two 2x stages: 4x in all
 };
 
 /** Asymmetric soft clip: unchanged up to the knee, then a tanh bend that leaves the
@@ -131,7 +131,7 @@ private:
     Filter lowShelf[2];
     Filter midPeak[2];
     Filter highShelf[2];
-    juce::dsp::Oversampling<float> oversampler;
+    HalfbandOversampler oversampler;
 
     int preparedBlockSize = 0;
 
