@@ -222,6 +222,7 @@ void FeedbackDelayNetwork::prepare (double newSampleRate)
     }
     lfoPhaseScale = 1.0f / sr;
     modSwingSamples = sr * kModSwingSeconds;
+    nextModulationReady = false;
 
     smoothingCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (kSmoothingSeconds * sampleRate)));
 
@@ -343,6 +344,18 @@ void FeedbackDelayNetwork::setModulationRate (float hz) noexcept
     modRate = limitTo (hz, kMinModRate, kMaxModRate);
     for (std::size_t k = 0; k < kMaxLines; ++k)
         lfoRates[k] = modRate * kLfoRateFactors[k];
+    nextModulationReady = false;
+}
+
+void FeedbackDelayNetwork::prepareNextModulation() noexcept
+{
+    for (std::size_t k = 0; k < kMaxLines; ++k)
+    {
+        const float phase = lfoPhases[k] + lfoRates[k] * lfoPhaseScale;
+        nextLfoPhases[k] = phase >= 1.0f ? phase - 1.0f : phase;
+        nextLfoValues[k] = sinOfTurns (nextLfoPhases[k]);
+    }
+    nextModulationReady = true;
 }
 
 void FeedbackDelayNetwork::updateDamping() noexcept
@@ -426,6 +439,7 @@ float FeedbackDelayNetwork::processLines (float u) noexcept
         lfoPhases[k] = phase >= 1.0f ? phase - 1.0f : phase;
         lfoValues[k] = sinOfTurns (lfoPhases[k]);
     }
+    nextModulationReady = false;
 
     const float swing = modDepth * modSwingSamples;
     for (std::size_t k = 0; k < n; ++k)
@@ -474,19 +488,25 @@ float FeedbackDelayNetwork::processEightLines (float u) noexcept
     const Float4 one = Float4::fill (1.0f);
     const Float4 phaseStep = Float4::fill (lfoPhaseScale);
     const Float4 swing = Float4::fill (modDepth * modSwingSamples);
+    if (!nextModulationReady)
+        prepareNextModulation();
     alignas (16) std::array<float, kMaxLines> positions;
     for (std::size_t h = 0; h < kMaxLines; h += 4)
     {
-        Float4 phase = Float4::load (&lfoPhases[h]) + Float4::load (&lfoRates[h]) * phaseStep;
-        phase = select (atLeast (phase, one), phase - one, phase);
-        phase.store (&lfoPhases[h]);
-
         const Float4 glided =
             Float4::of (lines[h].glide(), lines[h + 1].glide(), lines[h + 2].glide(), lines[h + 3].glide());
         const Float4 longest = Float4::load (&longestPositions[h]);
-        Float4 position = glided + swing * sinOfTurns (phase);
+        Float4 position = glided + swing * Float4::load (&nextLfoValues[h]);
         position = select (lessThan (position, one), one, select (greaterThan (position, longest), longest, position));
         position.store (&positions[h]);
+
+        // The next sample's modulation, which no signal feeds, runs beside this sample's loop.
+        const Float4 phase = Float4::load (&nextLfoPhases[h]);
+        phase.store (&lfoPhases[h]);
+        Float4 next = phase + Float4::load (&lfoRates[h]) * phaseStep;
+        next = select (atLeast (next, one), next - one, next);
+        next.store (&nextLfoPhases[h]);
+        sinOfTurns (next).store (&nextLfoValues[h]);
     }
 
     // Each line's four taps sit side by side: one load per line, then a transpose gives
@@ -561,30 +581,28 @@ float FeedbackDelayNetwork::processEightLines (float u) noexcept
 #if ORVANTH_FLOAT8_AVX
 float FeedbackDelayNetwork::processEightLinesWide (float u) noexcept
 {
+    if (!nextModulationReady) // before any eight-wide work: this calls baseline code
+        prepareNextModulation();
+
     // Line inputs take the scattered, limited feedback of the previous sample.
     alignas (32) std::array<float, kMaxLines> lineInputs;
     (Float8::fill (u) + Float8::load (&feedbackSignals[0])).store (&lineInputs[0]);
 
-    const Float8 one = Float8::fill (1.0f);
-    Float8 phase = Float8::load (&lfoPhases[0]) + Float8::load (&lfoRates[0]) * Float8::fill (lfoPhaseScale);
-    phase = select (atLeast (phase, one), phase - one, phase);
-    phase.store (&lfoPhases[0]);
+    alignas (32) std::array<float, kMaxLines> swings;
+    (Float8::fill (modDepth * modSwingSamples) * Float8::load (&nextLfoValues[0])).store (&swings[0]);
 
-    const Float8 glided = Float8::of (lines[0].glide(), lines[1].glide(), lines[2].glide(), lines[3].glide(),
-                                      lines[4].glide(), lines[5].glide(), lines[6].glide(), lines[7].glide());
-    const Float8 longest = Float8::load (&longestPositions[0]);
-    Float8 position = glided + Float8::fill (modDepth * modSwingSamples) * sinOfTurns (phase);
-    position = select (lessThan (position, one), one, select (greaterThan (position, longest), longest, position));
-    alignas (32) std::array<float, kMaxLines> positions;
-    position.store (&positions[0]);
-
-    // Each line's four taps sit side by side: lines k and k + 4 share a row, and a transpose
-    // within each half gives the lanes of each tap.
-    alignas (32) std::array<float, kMaxLines> weights;
+    // Each line's read position goes from its glide to its taps as a scalar, rounded and clamped
+    // as in the loop over the lines. Each line's four taps sit side by side: lines k and k + 4
+    // share a row, and a transpose within each half gives the lanes of each tap. The weights
+    // gather from registers: eight scalar stores read back as one vector would stall.
+    std::array<float, kMaxLines> weights;
     std::array<const float*, kMaxLines> taps;
     for (std::size_t k = 0; k < kMaxLines; ++k)
     {
-        taps[k] = lines[k].tapsAt (positions[k], weights[k]);
+        const float longest = longestPositions[k];
+        float position = lines[k].glide() + swings[k];
+        position = position < 1.0f ? 1.0f : (position > longest ? longest : position);
+        taps[k] = lines[k].tapsAt (position, weights[k]);
         lines[k].prefetchAhead (taps[k]);
     }
     Float8 y0 = Float8::halves (taps[0], taps[4]);
@@ -592,7 +610,19 @@ float FeedbackDelayNetwork::processEightLinesWide (float u) noexcept
     Float8 y2 = Float8::halves (taps[2], taps[6]);
     Float8 y3 = Float8::halves (taps[3], taps[7]);
     transposeHalves (y0, y1, y2, y3);
-    Float8 x = cubic (Float8::load (&weights[0]), y0, y1, y2, y3);
+    const Float8 weight =
+        Float8::of (weights[0], weights[1], weights[2], weights[3], weights[4], weights[5], weights[6], weights[7]);
+
+    // The next sample's modulation, which no signal feeds, runs beside this sample's loop.
+    const Float8 one = Float8::fill (1.0f);
+    const Float8 phase = Float8::load (&nextLfoPhases[0]);
+    phase.store (&lfoPhases[0]);
+    Float8 next = phase + Float8::load (&lfoRates[0]) * Float8::fill (lfoPhaseScale);
+    next = select (atLeast (next, one), next - one, next);
+    next.store (&nextLfoPhases[0]);
+    sinOfTurns (next).store (&nextLfoValues[0]);
+
+    Float8 x = cubic (weight, y0, y1, y2, y3);
 
     absorptionFilters.process (x);
 

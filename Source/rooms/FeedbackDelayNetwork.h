@@ -95,6 +95,10 @@ private:
     /** Control-rate work, every 64 samples: damping, absorption and diffuser from the smoothed values. */
     void updateControl() noexcept;
     void updateDamping() noexcept;
+    /** The phases and sines of the sample after the last one processed, from its phases and
+        the rates. The vector paths compute them a sample ahead, off the loop's critical path;
+        anything that moves the phases or rates otherwise marks them stale. */
+    void prepareNextModulation() noexcept;
     /** Smoothing, control-rate work and the input diffuser; returns the scaled line input. */
     float diffuseInput (float input) noexcept;
     /** Lines, absorption, damping, scattering and limiter one line at a time. */
@@ -126,7 +130,9 @@ private:
     std::array<float, kMaxLines> feedbackSignals{};
     std::array<float, kMaxLines> dampingStates{};
     float dampingCoefficient = 1.0f;
-    std::array<float, kMaxLines> lfoPhases{};
+    std::array<float, kMaxLines> lfoPhases{}; // the phases of the last sample processed
+    std::array<float, kMaxLines> nextLfoPhases{}, nextLfoValues{};
+    bool nextModulationReady = false;
     std::array<float, kMaxLines> lfoRates{};
     std::array<float, kMaxLines> longestPositions{}; // per line: ring size - 2, the furthest cubic read
     float modDepth = 0.1f, modDepthTarget = 0.1f;

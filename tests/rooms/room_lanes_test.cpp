@@ -96,6 +96,9 @@ TEST (RoomLanes, EightLaneRoomMatchesTheLineLoop)
                         network->setModulationDepth (1.0f - c.modDepth);
                         network->setDiffusion (0.9f);
                     }
+                if (n == length / 4 || n == 2 * length / 3) // a new rate holds from the next sample on
+                    for (auto* network : {lanes.get(), loop.get()})
+                        network->setModulationRate (c.modRate * 0.5f + 0.4f * (float) (n % 3));
                 // The absorption leans toward curtain as the room gets louder, as the graph drives it.
                 const float morph = std::min (1.0f, std::abs (lanes->getLineOutputs()[n % 8]));
                 lanes->setAbsorptionMorph (morph);
