@@ -250,6 +250,6 @@ void FinishingStage::runOversampledClip (float* left, float* right, int numSampl
     const float kneeNegative = clipNegative;
 
     oversampler.process (left, right, numSamples,
-                         [=] (float x) { return finishingSoftClip (x, kneePositive, kneeNegative); });
+                         [=] (Float4 x) { return finishingSoftClip (x, kneePositive, kneeNegative); });
 }
 } // namespace orvanth

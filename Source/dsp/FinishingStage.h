@@ -2,6 +2,7 @@
 
 #include "dsp/BiquadSection.h"
 #include "dsp/HalfbandOversampler.h"
+#include "simd/Float4.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -70,6 +71,28 @@ inline float finishingSoftClip (float x, float kneePositive, float kneeNegative)
     const float range = 1.0f - knee;
     const float bent = knee + range * std::tanh ((magnitude - knee) / range);
     return x < 0.0f ? -bent : bent;
+}
+
+/** The soft clip on four samples, each lane's bits those of the scalar clip. Most groups
+    lie wholly within the knees and pass untouched; a group with any lane beyond them (or
+    not a number) goes through the scalar clip lane by lane. */
+inline Float4 finishingSoftClip (Float4 x, float kneePositive, float kneeNegative) noexcept
+{
+    const Float4 knee =
+        select (lessThan (x, Float4::fill (0.0f)), Float4::fill (kneeNegative), Float4::fill (kneePositive));
+    const Float4 within = atLeast (knee, abs (x));
+
+    // A set lane (negative, non-zero) wherever a sample is not within its knee.
+    if (!anyLane (select (within, Float4::fill (0.0f), Float4::fill (-1.0f))))
+        return x;
+
+    float lanes[4];
+    x.store (lanes);
+
+    for (auto& sample : lanes)
+        sample = finishingSoftClip (sample, kneePositive, kneeNegative);
+
+    return Float4::load (lanes);
 }
 
 /** Last stage of the chain: DC blocker, drive, fixed equaliser, mid/side widening, a

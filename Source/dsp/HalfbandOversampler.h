@@ -39,7 +39,6 @@ class HalfbandOversampler
 {
 public:
     static constexpr int kFactor = 4;
-    static constexpr int kChannels = 2;
 
     HalfbandOversampler();
 
@@ -49,20 +48,20 @@ public:
     /** Whole delay in base-rate samples, filters and the rounding delay together. */
     float getLatencyInSamples() const noexcept { return latency; }
 
-    /** Upsamples both channels 4x, hands every oversampled sample to shape (a float → float
-        callable, in no particular order) and writes the samples brought back to the base
-        rate over the input. Any length. */
-    template <typename Shaper>
-    void process (float* left, float* right, int numSamples, Shaper&& shape) noexcept
+    /** Upsamples both channels 4x, hands the oversampled samples four at a time to shape
+        (a Float4 → Float4 callable, applied lane by lane as a memoryless curve: groups come
+        in no particular order and mix channels and instants) and writes the samples brought
+        back to the base rate over the input. Any length. */
+    template <typename LaneShaper>
+    void process (float* left, float* right, int numSamples, LaneShaper&& shape) noexcept
     {
         for (int start = 0; start < numSamples; start += kChunk)
         {
             const int n = juce::jmin (kChunk, numSamples - start);
             upsample (left + start, right + start, n);
 
-            auto* samples = reinterpret_cast<float*> (oversampled);
-            for (int i = 0; i < kChannels * kFactor * n; ++i)
-                samples[i] = shape (samples[i]);
+            for (int i = 0; i < 2 * n; ++i)
+                oversampled[i] = shape (oversampled[i]);
 
             downsample (left + start, right + start, n);
         }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -222,6 +224,48 @@ TEST (FinishingSoftClip, IsContinuousWithUnitSlopeAtTheKneeAndStaysBelowOne)
             ASSERT_GE (y, previous);
             previous = y;
         }
+    }
+}
+
+TEST (FinishingSoftClip, FourLanesGiveTheScalarClipsBits)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float big = std::numeric_limits<float>::max();
+    const float justOutside[] = {std::nextafter (0.88f, 1.0f), std::nextafter (-0.84f, -1.0f)};
+    const float values[] = {0.0f,           -0.0f,          0.3f,   -0.3f,   0.5f, -0.7f, 0.88f, -0.84f,
+                            0.86f,          -0.8f,          0.95f,  -0.9f,   1.0f, -1.0f, 50.0f, -50.0f,
+                            justOutside[0], justOutside[1], 1e-40f, -1e-40f, inf,  -inf,  nan,   big};
+    constexpr auto count = std::size (values);
+    const auto bits = [] (float x)
+    {
+        std::uint32_t u;
+        std::memcpy (&u, &x, sizeof u);
+        return u;
+    };
+
+    for (const auto* mode : {&orvanth::kFinishingModern, &orvanth::kFinishingLegacy})
+    {
+        // Every value in every lane, next to neighbours within the knees and next to the
+        // values that follow it in the list.
+        for (size_t i = 0; i < count; ++i)
+            for (int lane = 0; lane < 4; ++lane)
+                for (bool quietNeighbours : {true, false})
+                {
+                    float in[4];
+                    for (int k = 0; k < 4; ++k)
+                        in[k] = quietNeighbours ? 0.1f : values[(i + (size_t) k) % count];
+                    in[lane] = values[i];
+
+                    float out[4];
+                    orvanth::finishingSoftClip (orvanth::Float4::load (in), mode->clipPositive, mode->clipNegative)
+                        .store (out);
+
+                    for (int k = 0; k < 4; ++k)
+                        ASSERT_EQ (bits (out[k]),
+                                   bits (orvanth::finishingSoftClip (in[k], mode->clipPositive, mode->clipNegative)))
+                            << "input " << in[k] << " in lane " << k;
+                }
     }
 }
 

@@ -30,6 +30,12 @@ float clip (float x)
                                        orvanth::kFinishingModern.clipNegative);
 }
 
+orvanth::Float4 clipLanes (orvanth::Float4 x)
+{
+    return orvanth::finishingSoftClip (x, orvanth::kFinishingModern.clipPositive,
+                                       orvanth::kFinishingModern.clipNegative);
+}
+
 void append (Signal& to, const Signal& part) { to.insert (to.end(), part.begin(), part.end()); }
 
 /** Nearly four seconds that visit every regime: sines driven deep into the clip, noise bursts at
@@ -122,7 +128,8 @@ TEST_P (HalfbandOversamplerMatch, GivesTheFrameworkOversamplersBitsAndLatency)
                 up.getChannelPointer (ch)[i] = clip (up.getChannelPointer (ch)[i]);
         framework.processSamplesDown (block);
 
-        ours.process (left.data() + start, right.data() + start, n, clip);
+        // Ours takes the clip four samples at a time, the framework's one at a time.
+        ours.process (left.data() + start, right.data() + start, n, clipLanes);
         start += n;
     }
 
@@ -141,9 +148,9 @@ TEST (HalfbandOversampler, ProcessingAndResetDoNotAllocate)
     auto right = orvtest::noise ((std::size_t) 4096, 3, 2.0f);
 
     orvtest::AllocationScope scope;
-    oversampler.process (left.data(), right.data(), 1000, clip);
+    oversampler.process (left.data(), right.data(), 1000, clipLanes);
     oversampler.reset();
-    oversampler.process (left.data(), right.data(), 4096, clip);
+    oversampler.process (left.data(), right.data(), 4096, clipLanes);
 
     EXPECT_EQ (scope.count(), 0u);
 }
