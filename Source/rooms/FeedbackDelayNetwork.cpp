@@ -533,6 +533,10 @@ float FeedbackDelayNetwork::processEightLines (float u) noexcept
     Float4 lo = read (0);
     Float4 hi = read (4);
 
+    // Every tap has been read, so the writes need not wait for the loop's long chain.
+    for (std::size_t k = 0; k < kMaxLines; ++k)
+        lines[k].write (lineInputs[k]);
+
     absorptionFilters.process (lo, hi);
 
     const Float4 damping = Float4::fill (dampingCoefficient);
@@ -572,9 +576,6 @@ float FeedbackDelayNetwork::processEightLines (float u) noexcept
     limitFeedback (gain * scatteredLo).store (&feedbackSignals[0]);
     limitFeedback (gain * scatteredHi).store (&feedbackSignals[4]);
 
-    for (std::size_t k = 0; k < kMaxLines; ++k)
-        lines[k].write (lineInputs[k]);
-
     return mixOutputs();
 }
 
@@ -610,6 +611,11 @@ float FeedbackDelayNetwork::processEightLinesWide (float u) noexcept
     Float8 y2 = Float8::halves (taps[2], taps[6]);
     Float8 y3 = Float8::halves (taps[3], taps[7]);
     transposeHalves (y0, y1, y2, y3);
+
+    // Every tap has been read, so the writes need not wait for the loop's long chain.
+    for (std::size_t k = 0; k < kMaxLines; ++k)
+        lines[k].write (lineInputs[k]);
+
     const Float8 weight =
         Float8::of (weights[0], weights[1], weights[2], weights[3], weights[4], weights[5], weights[6], weights[7]);
 
@@ -646,9 +652,6 @@ float FeedbackDelayNetwork::processEightLinesWide (float u) noexcept
 
     limitFeedback (Float8::fill (feedback) * scattered).store (&feedbackSignals[0]);
     orvanth::leaveEightWide();
-
-    for (std::size_t k = 0; k < kMaxLines; ++k)
-        lines[k].write (lineInputs[k]);
 
     return mixOutputs();
 }
