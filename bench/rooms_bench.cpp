@@ -11,9 +11,10 @@ constexpr double kSecondsOfAudio = 2.0;
 constexpr int kRepeats = 5; // the fastest run counts: the machine may be busy with other work
 
 /** Seconds of processing time per second of audio for one room of the default box. */
-double roomRealTimeFactor (double sampleRate, double& nanosecondsPerSample)
+double roomRealTimeFactor (double sampleRate, bool eightWide, double& nanosecondsPerSample)
 {
     auto network = std::make_unique<Morrowhall::FeedbackDelayNetwork>();
+    network->setEightWideLanes (eightWide);
     network->prepare (sampleRate);
     Morrowhall::RoomGeometry geometry;
     geometry.recalculate();
@@ -36,16 +37,28 @@ double roomRealTimeFactor (double sampleRate, double& nanosecondsPerSample)
         std::puts ("");
     return seconds / kSecondsOfAudio;
 }
+
+void printRoomRates (bool eightWide)
+{
+    for (double rate : {44100.0, 48000.0, 96000.0})
+    {
+        double ns = 0.0;
+        const double factor = roomRealTimeFactor (rate, eightWide, ns);
+        std::printf ("  %6.0f Hz: %6.1f ns/sample, real-time factor %.4f (%.0fx faster than real time)\n", rate, ns,
+                     factor, 1.0 / factor);
+    }
+}
 } // namespace
 
 void runRoomBenchmarks()
 {
-    std::printf ("Reverb room (FeedbackDelayNetwork, 8 lines, mono in, mid + side out)\n");
-    for (double rate : {44100.0, 48000.0, 96000.0})
+    const bool eightWide = Morrowhall::FeedbackDelayNetwork::eightWideLanesAvailable();
+    std::printf ("Reverb room (FeedbackDelayNetwork, 8 lines, mono in, mid + side out)%s\n",
+                 eightWide ? ", eight-wide lanes" : ", four-wide lanes");
+    printRoomRates (eightWide);
+    if (eightWide)
     {
-        double ns = 0.0;
-        const double factor = roomRealTimeFactor (rate, ns);
-        std::printf ("  %6.0f Hz: %6.1f ns/sample, real-time factor %.4f (%.0fx faster than real time)\n", rate, ns,
-                     factor, 1.0 / factor);
+        std::printf ("Reverb room, the four-wide fallback on the same processor\n");
+        printRoomRates (false);
     }
 }

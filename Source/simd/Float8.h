@@ -24,11 +24,12 @@
 
 namespace orvanth
 {
-/** True when this processor runs AVX2; asked once, the answer kept. */
+/** True when this processor runs AVX2. Cheap, lock-free and safe during static initialisation,
+    but meant for preparation: callers keep the answer. */
 inline bool avx2Available() noexcept
 {
-    static const bool available = __builtin_cpu_supports ("avx2") != 0;
-    return available;
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
 }
 
 /** Call after the last eight-wide operation, before returning to or calling baseline code:

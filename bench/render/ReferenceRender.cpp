@@ -1,4 +1,4 @@
-// orvanth_render: sixteen reproducible four-second renders of the whole processor, written before a
+// orvanth_render: seventeen reproducible four-second renders of the whole processor, written before a
 // speed change and compared after it.
 //
 //   orvanth_render write DIR     writes one raw little-endian float32 file per render (left, then right)
@@ -44,7 +44,13 @@ struct Case
     double sampleRate;
     std::vector<std::pair<const char*, float>> settings;
     bool lateEntry = false; // one note after a second of silence, then the chord
+    bool busy = false;      // a run of overlapping notes, more than the voices, in blocks of kBusyBlock
 };
+
+constexpr int kBusyBlock = 100;
+constexpr int kBusyNotes = 30;
+constexpr double kBusyStep = 0.1;    // seconds between note-ons
+constexpr double kBusyLength = 1.2; // seconds each note is held: twelve at once, so voices are taken over
 
 std::vector<Case> cases()
 {
@@ -65,6 +71,7 @@ std::vector<Case> cases()
         {"couple-48k", 48000.0, {{"synmode", 2.0f}}},
         {"halo-eco-96k", 96000.0, {{"synmode", 1.0f}, {"eco", 1.0f}}},
         {"late-entry-44k", 44100.0, {{"effect", 0.35f}, {"room", 1.0f}}, true},
+        {"busy-48k", 48000.0, {}, false, true},
     };
 }
 
@@ -94,17 +101,28 @@ std::vector<float> renderCase (const Case& c)
     std::vector<float> out ((size_t) total * 2);
     juce::AudioBuffer<float> buffer (2, kBlock);
     juce::MidiBuffer midi;
+    const int block = c.busy ? kBusyBlock : kBlock;
 
-    for (int start = 0; start < total; start += kBlock)
+    for (int start = 0; start < total; start += block)
     {
-        const int n = std::min (kBlock, total - start);
+        const int n = std::min (block, total - start);
         midi.clear();
         auto at = [&] (int sample, const juce::MidiMessage& m)
         {
             if (sample >= start && sample < start + n)
                 midi.addEvent (m, sample - start);
         };
-        if (c.lateEntry)
+        if (c.busy)
+        {
+            for (int j = 0; j < kBusyNotes; ++j)
+            {
+                const int note = 40 + (j * 7) % 36;
+                const double on = kBusyStep * j;
+                at ((int) std::lround (on * c.sampleRate), juce::MidiMessage::noteOn (1, note, 0.5f + 0.015f * (float) j));
+                at ((int) std::lround ((on + kBusyLength) * c.sampleRate), juce::MidiMessage::noteOff (1, note));
+            }
+        }
+        else if (c.lateEntry)
         {
             at (lateAt + 37, juce::MidiMessage::noteOn (1, 60, 0.7f));
             at (releaseAt - 9000, juce::MidiMessage::noteOff (1, 60));
@@ -116,8 +134,9 @@ std::vector<float> renderCase (const Case& c)
             for (int note : kChord)
                 at (0, juce::MidiMessage::noteOn (1, note, 0.8f));
         }
-        for (int note : kChord)
-            at (releaseAt, juce::MidiMessage::noteOff (1, note));
+        if (!c.busy)
+            for (int note : kChord)
+                at (releaseAt, juce::MidiMessage::noteOff (1, note));
 
         buffer.setSize (2, n, false, false, true);
         buffer.clear();
