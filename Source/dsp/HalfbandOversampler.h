@@ -18,8 +18,8 @@ struct HalfbandStageDesign
 };
 
 /** The two stages, lowest rate first: the first stage's band edge lies nearest the audio,
-    so its transition is half as wide. The downsampling filters are the gentler ones; what
-    they let alias back has been shaped by the upsampling filters already. */
+    so its transition is half as wide. The downsampling filters trade stopband depth for a
+    wider transition, which keeps their cascades short. */
 inline constexpr HalfbandStageDesign kHalfbandStages[] = {
     {0.05f, -90.0f, 0.06f, -75.0f},
     {0.10f, -80.0f, 0.12f, -65.0f},
