@@ -14,8 +14,8 @@ constexpr double kBaseDelaySeconds = 0.0038;
 
 constexpr double kWowRateHz = 0.5;
 constexpr double kFlutterRateHz = 3.0;
-constexpr float kWowDepthSeconds = 0.003;      // at full amount
-constexpr float kFlutterDepthSeconds = 0.0005; // at full amount
+constexpr float kWowDepthSeconds = 0.003f;     // at full amount
+constexpr float kFlutterDepthSeconds = 0.0005f; // at full amount
 /** The low-pass corner falls from 20 kHz to 5 kHz over the amount, never above 0.45 sr. */
 constexpr float kBrightCornerHz = 20000.0f;
 constexpr float kCornerDropHz = 15000.0f;

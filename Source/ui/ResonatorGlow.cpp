@@ -180,7 +180,7 @@ void ResonatorGlow::rebuildLayers (int w, int h)
 
     for (const auto& src : srcs)
     {
-        Layer layer{src.string, std::vector<float> ((size_t) w * (size_t) h * 3, 0.0f)};
+        Layer layer{src.string, std::vector<float> ((size_t) w * (size_t) h * 3, 0.0f), {}, {}};
 
         const auto sw = src.image.getWidth();
         const auto sh = src.image.getHeight();

@@ -105,8 +105,10 @@ TEST (SceneRows, TheModWheelAddsItsOffsetsInProportionAndAmountsStayInRange)
                     EXPECT_LE (full[(size_t) f], 1.0f) << "field " << f;
                     // Unclamped, half the wheel gives half the offset.
                     if (full[(size_t) f] < 1.0f)
+                    {
                         EXPECT_NEAR (half[(size_t) f], 0.5f * (rest[(size_t) f] + full[(size_t) f]), 2.0e-5f)
                             << "field " << f;
+                    }
                 }
 
                 if (legacy)

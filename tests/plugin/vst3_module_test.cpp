@@ -11,8 +11,11 @@ namespace
 using GetFactoryProc = Steinberg::IPluginFactory* (*) ();
 
 const Steinberg::TUID kFactory2Iid = INLINE_UID (0x0007B650, 0xF24B4C0B, 0xA464EDB9, 0xF00B2ABB);
-const Steinberg::TUID kComponentCid = INLINE_UID (0xABCDEF01, 0x9182FAEB, 'Hbrk', 'Orvn');
-const Steinberg::TUID kControllerCid = INLINE_UID (0xABCDEF01, 0x1234ABCD, 'Hbrk', 'Orvn');
+// The manufacturer and plug-in codes, "Hbrk" and "Orvn", as the words JUCE puts in the ids.
+constexpr Steinberg::uint32 kManufacturerWord = 0x4862726B;
+constexpr Steinberg::uint32 kPluginWord = 0x4F72766E;
+const Steinberg::TUID kComponentCid = INLINE_UID (0xABCDEF01, 0x9182FAEB, kManufacturerWord, kPluginWord);
+const Steinberg::TUID kControllerCid = INLINE_UID (0xABCDEF01, 0x1234ABCD, kManufacturerWord, kPluginWord);
 
 std::string modulePath() { return std::string (ORVANTH_VST3_PATH) + "/Contents/x86_64-linux/Orvanth.so"; }
 

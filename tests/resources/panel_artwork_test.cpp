@@ -67,7 +67,9 @@ TEST (PanelArtwork, KnobFramesHoldOneKnobEachAndMove)
             EXPECT_EQ (bits.getPixelColour (row.frameWidth / 2, top + row.frameHeight / 2).getAlpha(), 255);
 
             if (k > 0)
+            {
                 EXPECT_FALSE (framesEqual (bits, k - 1, k, row.frameHeight));
+            }
         }
     }
 }

@@ -48,7 +48,9 @@ TEST (AbsorptionFilterBank, ShelvesAndPeakGiveTheirGainsWithoutOvershoot)
         EXPECT_NEAR (gainAt (c.rate * 0.45), c.high, 0.01);
         // With both shelves flat, 1 kHz hears the peak's own gain.
         if (c.low == 1.0f && c.high == 1.0f)
+        {
             EXPECT_NEAR (gainAt (1000.0), c.mid, 0.005);
+        }
 
         // Every gain at or below 1: the filter must never amplify, or a feedback loop would grow.
         for (double hz = 20.0; hz < c.rate * 0.45; hz *= 1.25)

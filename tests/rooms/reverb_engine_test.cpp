@@ -432,7 +432,9 @@ TEST (ReverbEngineLock, ProcessPassesOnlyTheDryPartBitForBit)
         for (std::size_t n = 0; n < again.size(); ++n)
             wetPart = std::max (wetPart, (double) std::abs (out.left[n] - dry * again[n]));
         if (space > 0.0f)
+        {
             EXPECT_GT (wetPart, 1.0e-3);
+        }
     }
 }
 

@@ -152,4 +152,4 @@ INSTANTIATE_TEST_SUITE_P (Rates, Soak,
                           ::testing::Values (SoakCase{8000.0, 44}, SoakCase{11025.0, 55}, SoakCase{22050.0, 66},
                                              SoakCase{44100.0, 11}, SoakCase{48000.0, 22}, SoakCase{96000.0, 33},
                                              SoakCase{192000.0, 77, 10.0}, SoakCase{384000.0, 88, 5.0}),
-                          [] (const auto& info) { return "sr" + std::to_string ((int) info.param.sampleRate); });
+                          [] (const auto& test) { return "sr" + std::to_string ((int) test.param.sampleRate); });
