@@ -22,9 +22,11 @@ constexpr int kPreparedBlock = 1024;
 constexpr int kMaxBlock = 4096;         // four times the prepared size
 constexpr double kTailSeconds = 14.0;   // longest release (6 s) ends after 1.81 x 6 s
 constexpr double kSilence = 1.0e-6;     // -120 dBFS
-// Where the signal enters the finishing stage: random automation of every parameter
-// at once peaks near 4.5 there; a runaway grows far past it.
-constexpr float kSoakFinishingInputBound = 8.0f;
+// Where the signal enters the finishing stage: random automation of every parameter at once
+// peaks at 0.6 to 6.6 there over sixteen runs of each rate, and single runs at 22.05 kHz have
+// reached 8.4 (the octave stops start at a different phase every run, so runs differ); a
+// runaway grows far past it.
+constexpr float kSoakFinishingInputBound = 16.0f;
 } // namespace
 
 TEST_P (Soak, RandomMidiAndAutomationStayFiniteBoundedAndAllocationFree)
