@@ -100,9 +100,13 @@ SmallRoom smallRoomFor (float sizeSetting) noexcept
 }
 } // namespace
 
-CorridorReverbEngine::CorridorReverbEngine() = default;
+CorridorReverbEngine::CorridorReverbEngine() { startTimer (kRequestPollMs); }
 
-CorridorReverbEngine::~CorridorReverbEngine() { cancelPendingUpdate(); }
+CorridorReverbEngine::~CorridorReverbEngine()
+{
+    stopTimer();
+    cancelPendingUpdate();
+}
 
 //==============================================================================
 void CorridorReverbEngine::prepare (double newSampleRate)
@@ -151,7 +155,22 @@ void CorridorReverbEngine::setRoom (int preset) noexcept
     if (offline.load (std::memory_order_relaxed))
         serveRequestOffline();
     else
+        requestRebuild();
+}
+
+void CorridorReverbEngine::requestRebuild() noexcept
+{
+    if (juce::Thread::getCurrentThreadId() == ownerThread)
         triggerAsyncUpdate();
+}
+
+void CorridorReverbEngine::serviceRequests()
+{
+    if (!offline.load (std::memory_order_relaxed) && isRequestWaiting())
+    {
+        cancelPendingUpdate();
+        handleAsyncUpdate();
+    }
 }
 
 void CorridorReverbEngine::setOfflineRendering (bool isOffline) noexcept
@@ -162,7 +181,7 @@ void CorridorReverbEngine::setOfflineRendering (bool isOffline) noexcept
     if (isOffline)
         serveRequestOffline(); // a request the message thread had not reached yet
     else if (isRequestWaiting())
-        triggerAsyncUpdate();
+        requestRebuild();
 }
 
 bool CorridorReverbEngine::isRequestWaiting() const noexcept

@@ -22,7 +22,9 @@ namespace Morrowhall
 
     Room requests. A request only records the preset; the network that is built keeps running,
     with the settings that belong to it, until the rebuild. Who rebuilds depends on the render:
-    - Real time: the message thread (handleAsyncUpdate). It first asks the audio thread to fade
+    - Real time: the message thread (handleAsyncUpdate), told by a posted message when the request
+      comes from the thread that built the engine, and otherwise finding it within kRequestPollMs
+      (serviceRequests): the audio thread posts nothing. It first asks the audio thread to fade
       the wet signal out (kWetFadeSeconds) and waits, at most kMaxFadeWaitMs, until process()
       reports it silent; only then does it take the lock, so the rebuild is never heard as a cut
       or a step. While the lock is held process() passes the dry part alone. After the rebuild
@@ -36,7 +38,7 @@ namespace Morrowhall
     Storage. prepare() sizes every buffer a preset can use (kMaxRooms rooms, kMaxPipes pipes) and
     a rebuild only reconfigures them, so it costs no allocation and little time; the graph's
     node list has fixed capacity. */
-class CorridorReverbEngine : public juce::AsyncUpdater
+class CorridorReverbEngine : public juce::AsyncUpdater, private juce::Timer
 {
 public:
     static constexpr int kNumPresets = 11;
@@ -44,6 +46,7 @@ public:
     static constexpr double kWetFadeSeconds = 0.02; // wet fade around a rebuild
     static constexpr int kMaxFadeWaitMs = 150;      // a stalled audio thread delays a rebuild no longer
     static constexpr float kSilentSpace = 0.001f;   // at or below, the processor skips the reverb
+    static constexpr int kRequestPollMs = 10;       // how often the message thread looks for requests
 
     /** Silent engine with no network; nothing is built until prepare(). */
     CorridorReverbEngine();
@@ -141,6 +144,12 @@ public:
         requested preset. Offline renders serve their requests themselves; this then does nothing. */
     void handleAsyncUpdate() override;
 
+    /** Message thread, real time: starts the rebuild for a request made on another thread. Posting
+        a message from the audio thread could wait on the message queue's lock or grow it, so only
+        the thread that built the engine posts; the engine's timer calls this every kRequestPollMs
+        for everyone else. Hosts need nothing more; tests standing in for the message thread call it. */
+    void serviceRequests();
+
     // ---- Inspection (diagnostics and tests; read the graph only while nothing else runs) -------
 
     /** The stored settings, as the next rebuild will read them. */
@@ -174,6 +183,11 @@ public:
     juce::SpinLock& getLockForTesting() noexcept { return lock; }
 
 private:
+    void timerCallback() override { serviceRequests(); }
+    /** Posts the rebuild when called on the engine's own thread; other threads leave the request
+        to serviceRequests. */
+    void requestRebuild() noexcept;
+
     /** Waits for the lock and builds the last requested preset; the wet fades back in. */
     void rebuildForRequest();
     /** Offline: starts the fade for a waiting request, or rebuilds at once when no wet is heard. */
@@ -236,6 +250,7 @@ private:
     std::atomic<float> width{1.0f};
 
     std::atomic<bool> offline{false};
+    const juce::Thread::ThreadID ownerThread = juce::Thread::getCurrentThreadId();
     std::atomic<bool> fadeOutRequested{false}; // a rebuild waits for the wet to fade out
     std::atomic<bool> wetSilent{false};        // the fade-out is complete (or nothing wet is heard)
     std::atomic<bool> heardSinceBuild{false};  // process() ran on the network built last

@@ -166,11 +166,11 @@ TEST (ConcurrentReverb, RoomChoicesRebuildWhileTheProcessorPlays)
         setParameter (processor, ids::reverbmute, i % 11 == 5 ? 1.0f : 0.0f);
         setParameter (processor, ids::space, (float) (i % 6) * 0.2f);
         std::this_thread::sleep_for (std::chrono::milliseconds (3));
-        reverb.handleUpdateNowIfNeeded();
+        reverb.serviceRequests(); // the audio thread's room requests, as the engine's timer finds them
     }
     stop = true;
     audio.join();
-    reverb.handleUpdateNowIfNeeded();
+    reverb.serviceRequests();
 
     EXPECT_TRUE (check.finite);
     EXPECT_LT (largestIntoFinishing, kFinishingInputBound);

@@ -339,3 +339,23 @@ TEST (ReverbEngineTail, TheEstimateCoversTheMeasuredTailAndStaysFiniteAtTheTop)
     EXPECT_TRUE (std::isfinite (atTop));
     EXPECT_GT (atTop, prepared (2, high)->getTailSeconds());
 }
+
+TEST (ReverbEngineRequests, TheAudioThreadPostsNothingAndTheMessageThreadFindsItsRequest)
+{
+    // Posting a message can wait on the queue's lock and grow the queue: not on the audio thread.
+    auto engine = prepared (2);
+    std::thread audio ([&engine] { engine->setRoom (9); });
+    audio.join();
+    EXPECT_FALSE (engine->isUpdatePending());
+    EXPECT_EQ (engine->getPendingPreset(), 9);
+    EXPECT_EQ (engine->getCurrentPreset(), 2);
+
+    engine->serviceRequests();
+    EXPECT_EQ (engine->getCurrentPreset(), 9);
+
+    // A request on the engine's own thread is posted as before.
+    engine->setRoom (6);
+    EXPECT_TRUE (engine->isUpdatePending());
+    engine->handleUpdateNowIfNeeded();
+    EXPECT_EQ (engine->getCurrentPreset(), 6);
+}
