@@ -14,6 +14,12 @@
 
 using Morrowhall::CorridorReverbEngine;
 
+namespace juce
+{
+// The framework's message-loop step: with modal loops off, the way a test runs the message loop.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 constexpr double kRate = 44100.0;
@@ -350,7 +356,11 @@ TEST (ReverbEngineRequests, TheAudioThreadPostsNothingAndTheMessageThreadFindsIt
     EXPECT_EQ (engine->getPendingPreset(), 9);
     EXPECT_EQ (engine->getCurrentPreset(), 2);
 
-    engine->serviceRequests();
+    // The engine's own timer finds it once the message loop runs.
+    const auto deadline = juce::Time::getMillisecondCounter() + 500;
+    while (engine->getCurrentPreset() != 9 && juce::Time::getMillisecondCounter() < deadline)
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
     EXPECT_EQ (engine->getCurrentPreset(), 9);
 
     // A request on the engine's own thread is posted as before.
