@@ -120,24 +120,22 @@ public:
         sample-by-sample way, which follows the rebuild rules above. */
     void processBlock (float* left, float* right, int numSamples) noexcept
     {
-        if (fadeOutRequested.load (std::memory_order_relaxed) || !lock.tryEnter())
+        if (!fadeOutRequested.load (std::memory_order_relaxed) && lock.tryEnter())
         {
-            for (int n = 0; n < numSamples; ++n)
-                process (left[n], right[n], left[n], right[n]);
-            return;
-        }
-        if (graph.wetScale < 1.0f)
-        {
+            if (graph.wetScale >= 1.0f)
+            {
+                if (!heardSinceBuild.load (std::memory_order_relaxed))
+                    heardSinceBuild.store (true, std::memory_order_relaxed);
+                graph.processBlock (left, right, numSamples);
+                dryWhileBusy.store (graph.getDryGainNow(), std::memory_order_relaxed);
+                lock.exit();
+                return;
+            }
             lock.exit();
-            for (int n = 0; n < numSamples; ++n)
-                process (left[n], right[n], left[n], right[n]);
-            return;
         }
-        if (!heardSinceBuild.load (std::memory_order_relaxed))
-            heardSinceBuild.store (true, std::memory_order_relaxed);
-        graph.processBlock (left, right, numSamples);
-        dryWhileBusy.store (graph.getDryGainNow(), std::memory_order_relaxed);
-        lock.exit();
+
+        for (int n = 0; n < numSamples; ++n)
+            process (left[n], right[n], left[n], right[n]);
     }
 
     /** Message thread, real time: fades the wet out, then rebuilds the network for the last

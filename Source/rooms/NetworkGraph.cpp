@@ -1,5 +1,7 @@
 #include "rooms/NetworkGraph.h"
 
+#include "simd/Float4.h" // ORVANTH_INLINE
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,11 +29,6 @@ constexpr float kMaxMorph = 1.0f;
 float limitTo (float value, float lo, float hi) noexcept { return std::max (lo, std::min (hi, value)); }
 } // namespace
 
-#if defined(__GNUC__)
-#define ORVANTH_ROOM_INLINE inline __attribute__ ((always_inline))
-#else
-#define ORVANTH_ROOM_INLINE inline
-#endif
 
 NetworkGraph::NetworkGraph()
 {
@@ -319,7 +316,7 @@ namespace
 {
 /** One sample of a room; its level steers how far its absorption leans toward heavy curtain
     next sample. */
-ORVANTH_ROOM_INLINE float runRoom (Room& room, float x) noexcept
+ORVANTH_INLINE float runRoom (Room& room, float x) noexcept
 {
     auto& network = room.network;
     const float m = network.process (x);
