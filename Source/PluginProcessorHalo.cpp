@@ -61,13 +61,22 @@ void OrvanthAudioProcessor::runHalo (const BlockModes& modes, int numSamples)
 {
     if (modes.mode != previousMode)
     {
-        // Leaving "Halo" silences it, so a return starts from free strings.
+        // Leaving "Halo" fades the strings out and then frees them, so a return starts
+        // from free, silent strings.
         if (previousMode == kHaloMode)
-            halo.reset();
+            halo.beginFadeOut();
         previousMode = modes.mode;
     }
 
-    if (modes.mode != kHaloMode)
+    const auto* inLeft = dryBuffer.getReadPointer (0);
+    const auto* inRight = dryBuffer.getReadPointer (1);
+    auto* outLeft = outBuffer.getWritePointer (0);
+    auto* outRight = outBuffer.getWritePointer (1);
+
+    // A return within the fade starts once the fade has ended.
+    const int start = halo.isFadingOut() ? halo.processFadeOut (inLeft, inRight, outLeft, outRight, numSamples) : 0;
+
+    if (modes.mode != kHaloMode || start == numSamples)
         return;
 
     std::array<int, kNumVoices> notes{};
@@ -83,8 +92,8 @@ void OrvanthAudioProcessor::runHalo (const BlockModes& modes, int numSamples)
 
     const float amount = modes.orvanth;
     halo.setNotes (notes.data(), count, orvanth::haloStretch (amount));
-    halo.process (dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (1), outBuffer.getWritePointer (0),
-                  outBuffer.getWritePointer (1), numSamples, orvanth::haloLevel (amount));
+    halo.process (inLeft + start, inRight + start, outLeft + start, outRight + start, numSamples - start,
+                  orvanth::haloLevel (amount));
 }
 
 void OrvanthAudioProcessor::publishGlowLevels (const BlockModes& modes)

@@ -39,6 +39,8 @@ void ChordHalo::prepare (double newSampleRate)
     haloLevelCoef = (float) (1.0 - std::exp (-1.0 / (kHaloLevelSeconds * newSampleRate)));
     stringLevelCoef = (float) (1.0 - std::exp (-1.0 / (kStringLevelSeconds * newSampleRate)));
     haloLevel = 1.0f;
+    fadeLength = std::max (1, (int) (kFadeOutSeconds * newSampleRate));
+    fadeRemaining = 0;
 
     for (size_t i = 0; i < strings.size(); ++i)
     {
@@ -65,6 +67,28 @@ void ChordHalo::reset() noexcept
         s.kept = false;
         s.level = 0.0f;
     }
+    fadeRemaining = 0;
+}
+
+void ChordHalo::beginFadeOut() noexcept
+{
+    if (countAssigned() == 0)
+        reset();
+    else
+        fadeRemaining = fadeLength;
+}
+
+int ChordHalo::processFadeOut (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    const int m = std::min (n, fadeRemaining);
+    if (m <= 0)
+        return 0;
+
+    render (inL, inR, outL, outR, m, lastLevel, fadeRemaining);
+    fadeRemaining -= m;
+    if (fadeRemaining == 0)
+        reset();
+    return m;
 }
 
 int ChordHalo::countAssigned() const noexcept
@@ -166,6 +190,13 @@ void ChordHalo::setNotes (const int* notes, int numNotes, float stretch) noexcep
 
 void ChordHalo::process (const float* inL, const float* inR, float* outL, float* outR, int n, float level) noexcept
 {
+    lastLevel = level;
+    render (inL, inR, outL, outR, n, level, 0);
+}
+
+void ChordHalo::render (const float* inL, const float* inR, float* outL, float* outR, int n, float level,
+                        int fadeFrom) noexcept
+{
     // Block-constant per-string values, gathered so the sample loop only multiplies.
     std::array<TunedComb*, kNumStrings> combs{};
     std::array<float, kNumStrings> levels{}, levelTargets{}, weights{}, left{}, right{};
@@ -221,7 +252,9 @@ void ChordHalo::process (const float* inL, const float* inR, float* outL, float*
             overall += (target - overall) * haloCoef;
             if (audible)
             {
-                const float gain = level * overall;
+                float gain = level * overall;
+                if (fadeFrom > 0)
+                    gain *= (float) (fadeFrom - 1 - (start + i)) / (float) fadeLength;
                 outL[start + i] += sumL[(size_t) i] * gain;
                 outR[start + i] += sumR[(size_t) i] * gain;
             }

@@ -24,6 +24,8 @@ public:
     static constexpr int kNumHarmonics = 3;
     /** Harmonics above this are left out. */
     static constexpr float kHighestHarmonicHz = 4800.0f;
+    /** Length of the fade when the halo is switched off (as long as a string's retune fade). */
+    static constexpr double kFadeOutSeconds = 0.006;
 
     struct String
     {
@@ -42,9 +44,22 @@ public:
         weights. The strings' input levels are left as they are. */
     void prepare (double sampleRate);
 
-    /** Silence: every string cleared and freed, its input level 0. The overall level
-        follower keeps its value. */
+    /** Silence: every string cleared and freed, its input level 0, any fade-out ended.
+        The overall level follower keeps its value. */
     void reset() noexcept;
+
+    /** Switching the halo off: the strings that sound fade out over kFadeOutSeconds
+        (run by processFadeOut) and the halo then resets itself, so they leave without a
+        step while a later start still finds free, silent strings. With no string
+        assigned it resets at once. */
+    void beginFadeOut() noexcept;
+    bool isFadingOut() const noexcept { return fadeRemaining > 0; }
+
+    /** Runs up to n samples of the fade begun by beginFadeOut: the strings go on as
+        they are, excited by the mono sum of in, and are added to out at the level of the
+        last process call times a line falling to 0. When the fade ends the halo resets.
+        @returns the samples taken: n, or fewer when the fade ended inside the block */
+    int processFadeOut (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
     /** Assigns the strings for one block.
         @param notes    distinct MIDI notes, in priority order
@@ -64,11 +79,18 @@ private:
     /** Index of the string for a missing note and harmonic, or -1 when every string is kept. */
     int chooseString() const noexcept;
     static void tune (TunedComb& comb, float frequencyHz) noexcept;
+    /** process with the output weighted by the fade line when fadeFrom > 0: sample i by
+        (fadeFrom - 1 - i) / fadeLength. */
+    void render (const float* inL, const float* inR, float* outL, float* outR, int n, float level,
+                 int fadeFrom) noexcept;
 
     double sampleRate = 44100.0;
     std::array<String, kNumStrings> strings;
     float haloLevel = 1.0f;
     float haloLevelCoef = 0.001f;
     float stringLevelCoef = 0.003f;
+    float lastLevel = 0.0f; // level of the last process call, which a fade-out keeps
+    int fadeLength = 264;   // samples
+    int fadeRemaining = 0;  // samples of a running fade-out, 0 when none
 };
 } // namespace orvanth

@@ -233,6 +233,54 @@ TEST (ChordHalo, ResetSilencesAndFreesEveryStringButKeepsTheHaloLevel)
     EXPECT_EQ (rig.halo.countAssigned(), 3);
 }
 
+TEST (ChordHalo, FadeOutLetsRingingStringsLeaveWithoutAStepThenResets)
+{
+    // Ringing strings switched off fade along a 6 ms line, block by block, and the halo
+    // then resets itself: free, silent strings, as a new start expects.
+    for (double rate : kRates)
+    {
+        SCOPED_TRACE (rate);
+        HaloRig rig (rate);
+        const auto ringing = rig.run ({45, 52}, noise (0.5, rate, 0.1f), (std::size_t) (0.5 * rate));
+        const auto lastBlock = orvtest::slice (sum (ringing), ringing[0].size() - HaloRig::kBlock, HaloRig::kBlock);
+        const double held = largestJump (lastBlock);
+        ASSERT_GT (held, 1.0e-4);
+
+        rig.halo.beginFadeOut();
+        ASSERT_TRUE (rig.halo.isFadingOut());
+        const int fadeLength = (int) (ChordHalo::kFadeOutSeconds * rate);
+        const int blockSize = 100;
+        Signal faded = lastBlock; // continues the output across the switch
+        const Signal silence (blockSize, 0.0f);
+        int taken = 0;
+        for (int start = 0; start < fadeLength + 2 * blockSize; start += blockSize)
+        {
+            std::array<float, blockSize> left{}, right{};
+            const int m =
+                rig.halo.processFadeOut (silence.data(), silence.data(), left.data(), right.data(), blockSize);
+            EXPECT_EQ (m, std::max (0, std::min (blockSize, fadeLength - start)));
+            taken += m;
+            for (int i = 0; i < blockSize; ++i)
+                faded.push_back (left[(size_t) i] + right[(size_t) i]);
+        }
+
+        EXPECT_EQ (taken, fadeLength);
+        EXPECT_FALSE (rig.halo.isFadingOut());
+        EXPECT_LE (largestJump (faded), held);
+        EXPECT_EQ (rig.halo.countAssigned(), 0);
+        for (int i = 0; i < ChordHalo::kNumStrings; ++i)
+        {
+            EXPECT_EQ (rig.halo.getString (i).level, 0.0f);
+            EXPECT_EQ (rig.halo.getString (i).comb.getEnergy(), 0.0f);
+        }
+    }
+
+    // With no string assigned there is nothing to fade: the halo resets at once.
+    HaloRig idle;
+    idle.halo.beginFadeOut();
+    EXPECT_FALSE (idle.halo.isFadingOut());
+}
+
 TEST (ChordHalo, LevelZeroLeavesTheOutputUntouchedWhileTheStringsRun)
 {
     HaloRig rig;

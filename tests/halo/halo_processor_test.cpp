@@ -101,7 +101,7 @@ TEST (HaloProcessor, OrvanthAtZeroLeavesTheOutputAsWithoutTheHalo)
     EXPECT_TRUE (bitIdentical (halo.right(), strings.right()));
 }
 
-TEST (HaloProcessor, LeavingHaloResetsItEnteringDoesNot)
+TEST (HaloProcessor, LeavingHaloFreesItsStringsEnteringDoesNot)
 {
     struct Case
     {
@@ -177,6 +177,54 @@ TEST (HaloProcessor, LeavingHaloResetsItEnteringDoesNot)
                });
     EXPECT_GT (energyBack, 0.0f);
     EXPECT_LT (energyBack, 1.0e-3f) << "the string rebuilt from silence over one block";
+}
+
+TEST (HaloProcessor, LeavingHaloFadesTheStringsOutAndAReturnStartsFromSilence)
+{
+    // In blocks of 32 at 96 kHz the 6 ms fade spans 18 blocks: the strings sound on
+    // through it and are freed at its end. "Halo" comes back within the fade; its new
+    // strings start after the fade, from silence.
+    const double rate = 96000.0;
+    const int block = 32;
+    const int leave = 400, back = leave + 4; // block indices
+    const int fadeBlocks = (int) (orvanth::ChordHalo::kFadeOutSeconds * rate) / block;
+
+    Script script;
+    script.param (0, ids::synmode, kHalo).noteOn (0, 57);
+    script.param (leave * block, ids::synmode, 0.0f).param (back * block, ids::synmode, kHalo);
+
+    RenderOptions options;
+    options.sampleRate = rate;
+    options.blockSize = options.preparedBlockSize = block;
+
+    float energyBefore = 0.0f, energyAfter = -1.0f;
+    int fadingBlocks = 0, assignedAtEnd = -1, assignedAfter = -1;
+    renderDry (script, (leave + fadeBlocks + 2) * block, options, {},
+               [&] (const OrvanthAudioProcessor& p, int start)
+               {
+                   const auto& halo = p.getHalo();
+                   const int index = start / block;
+                   float energy = 0.0f;
+                   for (int i = 0; i < orvanth::ChordHalo::kNumStrings; ++i)
+                       energy += halo.getString (i).comb.getEnergy();
+                   if (index == leave - 1)
+                       energyBefore = energy;
+                   if (index >= leave && index < leave + fadeBlocks)
+                       fadingBlocks += halo.isFadingOut() && halo.countAssigned() == 3 ? 1 : 0;
+                   if (index == leave + fadeBlocks - 1)
+                       assignedAtEnd = halo.countAssigned();
+                   if (index == leave + fadeBlocks)
+                   {
+                       assignedAfter = halo.countAssigned();
+                       energyAfter = energy;
+                   }
+               });
+
+    ASSERT_GT (energyBefore, 0.0f);
+    EXPECT_EQ (fadingBlocks, fadeBlocks - 1) << "every block of the fade but its last";
+    EXPECT_EQ (assignedAtEnd, 0);
+    EXPECT_EQ (assignedAfter, 3);
+    EXPECT_EQ (energyAfter, 0.0f) << "the new strings start from silence";
 }
 
 TEST (HaloProcessor, HaloStringsAreHeardInTheOutput)
