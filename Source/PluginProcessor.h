@@ -5,6 +5,7 @@
 #include "dsp/EnsembleChorusV3.h"
 #include "dsp/FinishingStage.h"
 #include "dsp/LegacyEnsemble.h"
+#include "dsp/LinearGlide.h"
 #include "dsp/OrvanthSynthesiser.h"
 #include "dsp/OrvanthVoice.h"
 #include "dsp/Phaser.h"
@@ -196,6 +197,9 @@ private:
     float outputGain = 1.0f; // reached at the end of the last block
     float finishingInputPeak = 0.0f;
     float sendState = 0.0f, sendWeight = 0.0f;
+    /** The voice channels' gain (lowered in "Halo") and the comb strings' output level
+        (lifted by a strong bus), gliding when the mode or "Orvanth" changes. */
+    orvanth::LinearGlide channelGainGlide, stringLevelGlide;
 
     juce::AudioBuffer<float> voiceMixBuffer;
     juce::AudioBuffer<float> dryBuffer;

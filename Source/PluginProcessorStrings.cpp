@@ -16,6 +16,9 @@ constexpr double kPolyRiseSeconds = 1.6;
 constexpr double kPolyFallSeconds = 1.1;
 constexpr double kSendSeconds = 0.025;
 constexpr double kStringGainSeconds = 0.1;
+// A change of mode or of "Orvanth" moves the channel gain and the strings' level along a
+// line this long rather than stepping at the block's first sample.
+constexpr double kChannelGlideSeconds = 0.01;
 
 // Tuning and decay.
 constexpr float kLowestStringHz = 25.0f;
@@ -99,6 +102,10 @@ void OrvanthAudioProcessor::prepareStringSmoothers (double sampleRate)
     polyState = 0.0f;
     sendWeight = (float) (1.0 - std::exp (-1.0 / (kSendSeconds * sampleRate)));
     sendState = 0.0f;
+
+    const int glide = (int) std::lround (kChannelGlideSeconds * sampleRate);
+    channelGainGlide.prepare (glide);
+    stringLevelGlide.prepare (glide);
 }
 
 void OrvanthAudioProcessor::mixVoicesAndStrings (const BlockModes& modes, int numSamples)
@@ -193,23 +200,34 @@ void OrvanthAudioProcessor::renderStringChannels (const BlockModes& modes, int n
     const float selfExcite = kSelfExcite * busStrength;
     const float send = sendState;
     const float release = peakReleaseWeight;
-    const float channelGain =
-        modes.mode == kHaloMode ? (1.0f - kHaloDuck * modes.orvanth) * kChannelGain : kChannelGain;
-    const float stringLevel =
-        kStringLevel * (1.0f + orvanth::kStretchLevel * orvanth::stringStretchAmount (busStrength));
+    channelGainGlide.setTarget (modes.mode == kHaloMode ? (1.0f - kHaloDuck * modes.orvanth) * kChannelGain
+                                                        : kChannelGain);
+    stringLevelGlide.setTarget (kStringLevel *
+                                (1.0f + orvanth::kStretchLevel * orvanth::stringStretchAmount (busStrength)));
 
-    // Block-rate per-channel values, so the loop below only multiplies.
+    // Per-channel values, set once for the block (and per sample only while a glide runs),
+    // so the loop below only multiplies.
     std::array<bool, kVoices> excited{};
     std::array<float, kVoices> stringGain{}, gainLeft{}, gainRight{};
+    const bool couple = modes.mode == kCoupleMode;
+    auto setGains = [&] (float channelGain, float stringLevel)
+    {
+        for (size_t k = 0; k < (size_t) kVoices; ++k)
+        {
+            stringGain[k] = stringLevel * stringGains[k];
+            const float gain = couple ? channelGain * coupleGains[k] : channelGain;
+            gainLeft[k] = gain * panLeft[k];
+            gainRight[k] = gain * panRight[k];
+        }
+    };
+
     for (size_t k = 0; k < (size_t) kVoices; ++k)
     {
         const auto* voice = voices[k];
         excited[k] = activeVoiceData[k] != nullptr && (voice->isKeyDown() || voice->isSustainPedalDown());
-        stringGain[k] = stringLevel * stringGains[k];
-        const float gain = modes.mode == kCoupleMode ? channelGain * coupleGains[k] : channelGain;
-        gainLeft[k] = gain * panLeft[k];
-        gainRight[k] = gain * panRight[k];
     }
+    setGains (channelGainGlide.getValue(), stringLevelGlide.getValue());
+    bool gliding = channelGainGlide.isGliding() || stringLevelGlide.isGliding();
 
     const VoiceData voiceData = activeVoiceData;
     auto followers = peakFollowers;
@@ -219,6 +237,13 @@ void OrvanthAudioProcessor::renderStringChannels (const BlockModes& modes, int n
     for (int i = 0; i < numSamples; ++i)
     {
         feedBus (sympathyBus, voiceData, followers, release, drive, i);
+
+        if (gliding)
+        {
+            const float channelGain = channelGainGlide.next();
+            setGains (channelGain, stringLevelGlide.next());
+            gliding = channelGainGlide.isGliding() || stringLevelGlide.isGliding();
+        }
 
         float sumLeft = 0.0f, sumRight = 0.0f;
         for (int k = 0; k < kVoices; ++k)

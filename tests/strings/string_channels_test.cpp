@@ -115,6 +115,67 @@ TEST (StringChannels, HaloCoupleAndZeroOrvanthLeaveTheStringsSilent)
     }
 }
 
+TEST (StringChannels, ModeChangesMoveTheChannelGainAndTheStringLevelWithoutAStep)
+{
+    // "Halo" lowers the voices' channel gain and a strong bus lifts the strings' level; a
+    // change of mode moves either along about 10 ms instead of at one sample. One voice
+    // keeps its "Couple" gain at 1, so each channel is the voice and its string alone.
+    const int block = RenderOptions{}.blockSize;
+    const int change = at (0.5) / block * block; // the first block of the new mode
+
+    auto slotOf = [] (const DryRender& r)
+    {
+        for (int k = 0; k < kVoiceSlots; ++k)
+            if (peak (r.voices[(size_t) k]) > 0.0)
+                return k;
+        return 0;
+    };
+
+    // The channel gain, sample by sample, where the voice is far from a zero crossing.
+    for (const auto& [from, to] : {std::pair{1.0f, 2.0f}, std::pair{2.0f, 1.0f}})
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << from << " to " << to);
+        Script script;
+        script.param (0, ids::orvanth, 1.0f).param (0, ids::synmode, from).noteOn (0, 57);
+        script.param (at (0.5), ids::synmode, to);
+        const auto r = renderDry (script, at (0.7));
+        const int k = slotOf (r);
+        const auto channel = r.channel (k);
+        const auto& voice = r.voices[(size_t) k];
+        const double floor = 0.2 * peak (slice (voice, (size_t) change - 4800, 4800));
+
+        double largestMove = 0.0, previous = -1.0, before = 0.0, after = 0.0;
+        for (int i = change - 4800; i < change + 4800; ++i)
+        {
+            if (std::abs (voice[(size_t) i]) < floor)
+            {
+                previous = -1.0;
+                continue;
+            }
+            const double gain = channel[(size_t) i] / voice[(size_t) i];
+            if (previous >= 0.0)
+                largestMove = std::max (largestMove, std::abs (gain - previous));
+            previous = gain;
+            (i < change ? before : after) = gain;
+        }
+        const double halo = 0.5 * kChannelGain;
+        EXPECT_NEAR (before, from == 1.0f ? halo : kChannelGain, 1.0e-4);
+        EXPECT_NEAR (after, to == 1.0f ? halo : kChannelGain, 1.0e-4);
+        EXPECT_LT (largestMove, 0.02 * (kChannelGain - halo))
+            << "the gain moved in one step from one sample to the next";
+    }
+
+    // The string of a held A2 loses its lift when "Couple" takes the bus away.
+    Script script;
+    script.param (0, ids::orvanth, 1.0f).noteOn (0, kA2);
+    script.param (at (0.5), ids::synmode, 2.0f);
+    const auto r = renderDry (script, at (0.7));
+    const auto string = r.string (slotOf (r), kChannelGain);
+    const double held = largestJump (string, (size_t) (change - at (0.1)), (size_t) change);
+    ASSERT_GT (held, 1.0e-4);
+    EXPECT_LT (largestJump (string, (size_t) change, (size_t) (change + at (0.05))), held);
+}
+
 TEST (StringChannels, LevelsOfRingingStringsArePulledTogether)
 {
     // Two strings of unequal energy: the weaker is lifted and the stronger lowered until
