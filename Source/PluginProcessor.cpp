@@ -426,6 +426,10 @@ void OrvanthAudioProcessor::updateEffectScene (const BlockModes& modes, int numS
     reverbEngine.setOfflineRendering (isNonRealtime());
     orvanth::pushReverbSettings (reverbEngine, reverbPush, reverbValues);
     runFlags = orvanth::sceneRunFlags (scene, modes.legacy, reverbWetLevel);
+
+    // A scene that leaves the phaser lets it fade by its own smoothing until it bypasses
+    // itself: cut off mid-sweep it would step, and it would later resume at its old amount.
+    runFlags.phaser = runFlags.phaser || !phaser.isBypassed();
 }
 
 void OrvanthAudioProcessor::runEnsemble (const BlockModes& modes, int numSamples)
