@@ -162,6 +162,7 @@ void OrvanthAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     tapeAge.prepare (sampleRate);
     tapeAgeV2.prepare (sampleRate);
     shimmer.prepare (sampleRate);
+    shimmerRan = true; // prepared rings hold silence, which is what came before
     phaser.prepare (sampleRate);
 
     // 6
@@ -219,6 +220,7 @@ void OrvanthAudioProcessor::releaseResources()
     tapeAge.reset();
     tapeAgeV2.reset();
     shimmer.reset();
+    shimmerRan = true; // its rings hold silence, as the chain does
     phaser.reset();
     reverbEngine.reset(); // clears nothing while a rebuild holds the reverb's lock
 }
@@ -430,6 +432,12 @@ void OrvanthAudioProcessor::updateEffectScene (const BlockModes& modes, int numS
     // A scene that leaves the phaser lets it fade by its own smoothing until it bypasses
     // itself: cut off mid-sweep it would step, and it would later resume at its old amount.
     runFlags.phaser = runFlags.phaser || !phaser.isBypassed();
+
+    // The shimmer's rings keep what they heard before a pause; it restarts from silence so
+    // its read heads never cross from that into the present.
+    if (runFlags.shimmer && !shimmerRan)
+        shimmer.restart();
+    shimmerRan = runFlags.shimmer;
 }
 
 void OrvanthAudioProcessor::runEnsemble (const BlockModes& modes, int numSamples)

@@ -106,6 +106,7 @@ public:
     const orvanth::LegacyEnsemble& getLegacyEnsemble() const noexcept { return legacyEnsemble; }
     const orvanth::EnsembleChorusV3& getModernEnsemble() const noexcept { return ensemble; }
     const orvanth::Phaser& getPhaser() const noexcept { return phaser; }
+    const orvanth::ShimmerLayer& getShimmer() const noexcept { return shimmer; }
     /** The room reverb; for diagnostics and tests (which may also run its pending rebuild). */
     Morrowhall::CorridorReverbEngine& getReverbEngine() noexcept { return reverbEngine; }
 
@@ -159,6 +160,7 @@ private:
     orvanth::TapeAge tapeAge;
     orvanth::TapeAgeV2 tapeAgeV2;
     orvanth::ShimmerLayer shimmer;
+    bool shimmerRan = true; // the shimmer ran in the last block, or its rings hold silence
     Morrowhall::CorridorReverbEngine reverbEngine;
     orvanth::FinishingStage finishing;
 

@@ -1,5 +1,7 @@
 #include "dsp/ShimmerLayer.h"
 
+#include <algorithm>
+
 namespace orvanth
 {
 namespace
@@ -11,6 +13,8 @@ constexpr int kLowpassOrder = 2 * ShimmerLayer::kNumSections;
 
 void ShimmerLayer::prepare (double sampleRate)
 {
+    fadeInLength = std::max (1, (int) (kRestartFadeSeconds * sampleRate));
+    fadeInRemaining = 0;
     shifterLeft.prepare (sampleRate);
     shifterRight.prepare (sampleRate);
     shifterLeft.setTargetRatio (kShiftRatio);
@@ -38,5 +42,12 @@ void ShimmerLayer::reset() noexcept
         f.reset();
     for (auto& f : lowpassRight)
         f.reset();
+    fadeInRemaining = 0;
+}
+
+void ShimmerLayer::restart() noexcept
+{
+    reset();
+    fadeInRemaining = fadeInLength;
 }
 } // namespace orvanth

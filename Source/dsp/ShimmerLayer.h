@@ -20,6 +20,9 @@ public:
     static constexpr float kLevel = 0.7f; // of the amount
     static constexpr int kNumSections = 4;
 
+    /** Length of the fade-in of what the shifters hear after a restart. */
+    static constexpr double kRestartFadeSeconds = 0.01;
+
     /** Sizes and clears the shifters, designs the low-pass for the rate and resets the
         filters (allocates; their state is sized here, never on the audio thread). */
     void prepare (double sampleRate);
@@ -47,6 +50,13 @@ public:
             }
         }
 
+        if (fadeInRemaining > 0)
+        {
+            const float fade = 1.0f - (float) fadeInRemaining-- / (float) fadeInLength;
+            a *= fade;
+            b *= fade;
+        }
+
         const float gain = amount * kLevel;
         left += shifterLeft.process (a) * gain;
         right += shifterRight.process (b) * gain;
@@ -55,7 +65,15 @@ public:
     /** Clears both shifters and the eight low-pass sections. */
     void reset() noexcept;
 
+    /** For a layer that was left out while the signal ran on: its rings still hold the
+        audio of before the pause, and a read head crossing from that into what follows would
+        jump. Clears like reset, then fades in what the shifters hear over
+        kRestartFadeSeconds, so the heads read from silence into the signal without a step. */
+    void restart() noexcept;
+
     float getAmount() const noexcept { return amount; }
+    /** True while the fade-in of a restart runs. */
+    bool isRestarting() const noexcept { return fadeInRemaining > 0; }
 
 private:
     using Section = BiquadSection;
@@ -64,5 +82,7 @@ private:
     float amount = 0.0f;
     std::array<Section, kNumSections> lowpassLeft, lowpassRight;
     bool legacy = false;
+    int fadeInLength = 441; // samples
+    int fadeInRemaining = 0;
 };
 } // namespace orvanth

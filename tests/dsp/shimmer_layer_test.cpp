@@ -95,3 +95,36 @@ TEST (ShimmerLayer, MonoInGivesAMonoShimmer)
         EXPECT_EQ (out.left, out.right);
     }
 }
+
+TEST (ShimmerLayer, ARestartAfterAPauseJoinsTheRunningSignalWithoutAStep)
+{
+    // The processor leaves the layer out while its amount is at or below its threshold,
+    // and the tone runs on past it. Resumed as it was, the shifters' rings still hold the
+    // tone of before the pause, and a read head crossing from that into the new audio
+    // jumps; restarted, the heads read from silence into a faded-in tone.
+    for (double sr : {44100.0, 96000.0})
+        for (bool restart : {true, false})
+        {
+            SCOPED_TRACE (testing::Message() << sr << (restart ? " restarted" : " resumed as it was"));
+            auto layer = makeShimmer (sr, 0.5f, false);
+            auto out = sine (310.0, sr, (std::size_t) sr, 0.5); // the pause is not a whole number of cycles
+            const auto pause = (std::size_t) (0.3 * sr), resume = (std::size_t) (0.55 * sr);
+            for (std::size_t n = 0; n < out.size(); ++n)
+            {
+                if (n == resume && restart)
+                    layer->restart();
+                if (n < pause || n >= resume)
+                {
+                    float right = out[n];
+                    layer->process (out[n], right);
+                }
+            }
+
+            const double steady = orvtest::largestJump (out, (std::size_t) (0.1 * sr), pause);
+            const double joined = orvtest::largestJump (out, resume, resume + (std::size_t) (0.2 * sr));
+            if (restart)
+                EXPECT_LE (orvtest::toDb (joined / steady), 0.5);
+            else
+                EXPECT_GT (orvtest::toDb (joined / steady), 6.0) << "the fault a restart removes";
+        }
+}

@@ -52,3 +52,40 @@ TEST (EffectStagesProcessor, EverySceneRowIsFiniteAndAllocationFreeAtEachRate)
             EXPECT_EQ (seen.tiltWidth, !legacy);
         }
 }
+
+TEST (EffectStagesProcessor, AShimmerThatComesBackRestartsFromSilence)
+{
+    // Left out while its amount is at or below the threshold, the shimmer's rings keep the
+    // audio of before; when the scene brings it back it restarts from silence. From the first
+    // block on it needs no restart: the prepared rings hold the silence that came before.
+    for (float from : {0.45f, 0.79f})
+    {
+        SCOPED_TRACE (from);
+        Script script;
+        for (int note : {48, 55, 60, 64})
+            script.noteOn (0, note);
+        script.param (24000, ids::effect, 0.91f);
+
+        auto processor = std::make_unique<OrvanthAudioProcessor>();
+        setParameter (*processor, ids::effect, from); // the scene starts there
+        RenderOptions options;
+        options.blockSize = options.preparedBlockSize = 32;
+        bool ran = false;
+        int starts = 0, restarts = 0;
+        options.afterBlock = [&] (int)
+        {
+            const bool runs = processor->getSceneSnapshot().flags.shimmer;
+            if (runs && !ran)
+            {
+                ++starts;
+                restarts += processor->getShimmer().isRestarting() ? 1 : 0;
+            }
+            ran = runs;
+        };
+        orvanth::seedThreadRandom (5);
+        render (*processor, script, 36000, options);
+
+        EXPECT_EQ (starts, 1);
+        EXPECT_EQ (restarts, from < 0.5f ? 1 : 0);
+    }
+}
