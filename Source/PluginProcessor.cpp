@@ -409,7 +409,7 @@ void OrvanthAudioProcessor::updateEffectScene (const BlockModes& modes, int numS
         phaser.feedbackTarget = scene.phaserFeedback;
     }
     tapeAge.setAmount (scene.tapeAmount);
-    tapeAgeV2.setAmount (scene.tapeAmount);
+    tapeAgeV2.setAmount (scene.tapeAmount, numSamples);
     shimmer.setAmount (scene.shimmerAmount);
     shimmer.setLegacyMode (modes.legacy);
 

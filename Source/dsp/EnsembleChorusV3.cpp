@@ -81,6 +81,7 @@ void EnsembleChorusV3::reset() noexcept
     fastPhases = {0.0f, 1.0f / 3.0f, 2.0f / 3.0f};
     for (auto& s : sections)
         s.z1 = s.z2 = 0.0f;
+    depthsKnown = false;
 }
 
 float EnsembleChorusV3::readHermite (const std::vector<float>& line, float position) const noexcept
@@ -107,6 +108,14 @@ void EnsembleChorusV3::process (const float* dryLeft, const float* dryRight, flo
     const float slowDepth = samplesPerMs * (kSlowDepthMinMs + kSlowDepthSpanMs * mix) * slowDepthScale;
     const float fastDepth = samplesPerMs * (kFastDepthMinMs + kFastDepthSpanMs * mix) * fastDepthScale;
     const float blend = std::clamp (kBlendSlope * mix, 0.0f, 1.0f) * kBlendCeiling;
+
+    // A depth stepped at the block's start would jump every read position (a tick while the
+    // scene travels); it moves along the block instead and ends on the new value.
+    const bool glide = numSamples > 0 && depthsKnown && (slowDepth != lastSlowDepth || fastDepth != lastFastDepth);
+    const float slowFrom = glide ? lastSlowDepth : slowDepth;
+    const float fastFrom = glide ? lastFastDepth : fastDepth;
+    const float slowDelta = glide ? (slowDepth - slowFrom) / (float) numSamples : 0.0f;
+    const float fastDelta = glide ? (fastDepth - fastFrom) / (float) numSamples : 0.0f;
     const float slowStep = slowIncrement * slowRateScale;
     const int centreDelay = (int) baseDelay;
 
@@ -126,11 +135,14 @@ void EnsembleChorusV3::process (const float* dryLeft, const float* dryRight, flo
         bufferLeft[(size_t) w] = dryLeft[n];
         bufferRight[(size_t) w] = dryRight[n];
 
+        const float slow = glide ? slowFrom + (float) (n + 1) * slowDelta : slowDepth;
+        const float fast = glide ? fastFrom + (float) (n + 1) * fastDelta : fastDepth;
+
         std::array<float, kNumVoices> positions{};
         for (size_t k = 0; k < (size_t) kNumVoices; ++k)
         {
-            positions[k] = (float) w - (baseDelay + std::sin (kTwoPi * slowPhases[k]) * slowDepth +
-                                        std::sin (kTwoPi * fastPhases[k]) * fastDepth);
+            positions[k] = (float) w - (baseDelay + std::sin (kTwoPi * slowPhases[k]) * slow +
+                                        std::sin (kTwoPi * fastPhases[k]) * fast);
             advance (slowPhases[k], slowStep);
             advance (fastPhases[k], fastIncrement);
         }
@@ -154,5 +166,11 @@ void EnsembleChorusV3::process (const float* dryLeft, const float* dryRight, flo
     }
 
     writeIndex = w;
+    if (numSamples > 0)
+    {
+        lastSlowDepth = slowDepth;
+        lastFastDepth = fastDepth;
+        depthsKnown = true;
+    }
 }
 } // namespace orvanth

@@ -23,7 +23,9 @@ public:
     void reset() noexcept;
 
     /** Reads n dry samples per side, writes n output samples per side (may be the same
-        buffers). Does nothing before the first prepare. */
+        buffers). Does nothing before the first prepare. When the mix or a depth scale has
+        changed since the last block, the sweep depths move along this block from the
+        last block's to the new ones (after prepare or reset they are taken at once). */
     void process (const float* dryLeft, const float* dryRight, float* outLeft, float* outRight,
                   int numSamples) noexcept;
 
@@ -78,5 +80,7 @@ private:
     std::array<float, kNumVoices> slowPhases{};
     std::array<float, kNumVoices> fastPhases{};
     std::array<Section, numSections> sections{};
+    float lastSlowDepth = 0.0f, lastFastDepth = 0.0f; // samples, as the last block ended
+    bool depthsKnown = false;                         // false until a block has run since reset
 };
 } // namespace orvanth

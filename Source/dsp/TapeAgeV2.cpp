@@ -58,12 +58,25 @@ void TapeAgeV2::prepare (double newSampleRate)
     setAmount (amount);
 }
 
-void TapeAgeV2::setAmount (float newAmount) noexcept
+void TapeAgeV2::setAmount (float newAmount, int glideSamples) noexcept
 {
     amount = newAmount > 0.0f ? std::min (newAmount, 1.0f) : 0.0f;
     const float rate = (float) sampleRate;
-    wowDepth = kWowDepthSeconds * amount * rate;
-    flutterDepth = kFlutterDepthSeconds * amount * rate;
+    wowDepthTarget = kWowDepthSeconds * amount * rate;
+    flutterDepthTarget = kFlutterDepthSeconds * amount * rate;
+    if (glideSamples > 0 && depthsPrimed && (wowDepthTarget != wowDepth || flutterDepthTarget != flutterDepth))
+    {
+        wowDepthStep = (wowDepthTarget - wowDepth) / (float) glideSamples;
+        flutterDepthStep = (flutterDepthTarget - flutterDepth) / (float) glideSamples;
+        depthGlideRemaining = glideSamples;
+    }
+    else
+    {
+        wowDepth = wowDepthTarget;
+        flutterDepth = flutterDepthTarget;
+        depthGlideRemaining = 0;
+    }
+    depthsPrimed = depthsPrimed || glideSamples > 0;
     const float corner = std::min (kMaxCornerRatio * rate, kBrightCornerHz - kCornerDropHz * amount);
     lowpassCoeff = std::exp (-kTwoPi * corner / rate);
     drive = 1.0f + kDriveSpan * amount;
@@ -78,6 +91,7 @@ void TapeAgeV2::reset() noexcept
     wowPhase = flutterPhase = 0.0f;
     lowpassState.fill (0.0f);
     saturators.fill (Saturator{});
+    depthsPrimed = false;
 }
 
 double TapeAgeV2::saturate (double driven, Saturator& state) noexcept
@@ -127,8 +141,16 @@ void TapeAgeV2::process (float& left, float& right) noexcept
     advance (wowPhase, wowIncrement);
     advance (flutterPhase, flutterIncrement);
 
+    if (depthGlideRemaining > 0)
+    {
+        const bool last = --depthGlideRemaining == 0;
+        wowDepth = last ? wowDepthTarget : wowDepth + wowDepthStep;
+        flutterDepth = last ? flutterDepthTarget : flutterDepth + flutterDepthStep;
+    }
+
+    // The depths, not the amount, decide: a glide down to amount 0 ends on the line too.
     float delay = (float) baseDelay;
-    if (amount > 0.0f)
+    if (wowDepth != 0.0f || flutterDepth != 0.0f)
         delay += std::sin (kTwoPi * wowPhase) * wowDepth + std::sin (kTwoPi * flutterPhase) * flutterDepth;
 
     // One read position for both channels; the mask wraps a negative index into the buffer.

@@ -17,8 +17,11 @@ public:
         and the modulation increments, resets, and re-derives the amount values. */
     void prepare (double newSampleRate);
 
-    /** 0..1; values outside are clamped. */
-    void setAmount (float newAmount) noexcept;
+    /** 0..1; values outside are clamped. With glideSamples > 0 the wow and flutter depths
+        move to the new amount's along that many samples instead of at once, so a changing
+        amount moves the read position without a jump; the first such call after prepare or
+        reset takes them at once. */
+    void setAmount (float newAmount, int glideSamples = 0) noexcept;
 
     /** One stereo sample in place. Call prepare first. */
     void process (float& left, float& right) noexcept;
@@ -57,6 +60,10 @@ private:
     float wowIncrement = 0.0f, flutterIncrement = 0.0f; // cycles per sample
     float wowDepth = 0.0f;                              // samples
     float flutterDepth = 0.0f;                          // samples
+    float wowDepthTarget = 0.0f, flutterDepthTarget = 0.0f;
+    float wowDepthStep = 0.0f, flutterDepthStep = 0.0f; // per sample while gliding
+    int depthGlideRemaining = 0;                        // samples
+    bool depthsPrimed = false;                          // a gliding setAmount has run since reset
     std::array<float, 2> lowpassState{};
     float lowpassCoeff = 0.0f;
     std::array<Saturator, 2> saturators{};

@@ -225,6 +225,42 @@ TEST (ModernEnsemble, ChorusDelaySweepsAroundSevenMillisecondsAtItsTwoRates)
     EXPECT_NEAR (strongest (3.0, 9.5), 5.9, 0.05);
 }
 
+TEST (ModernEnsemble, DepthsMovingBlockByBlockSweepWithoutAStep)
+{
+    // While "Effect" travels the processor hands the ensemble a new mix and new scales for
+    // every slice of 32 samples. The sweep depths glide along each slice, so no read
+    // position jumps: a tone's largest step stays that of the steady chorus. Mix and depth
+    // scale move as the 80 ms scene smoothing moves them.
+    for (double sr : {44100.0, 96000.0})
+    {
+        SCOPED_TRACE (sr);
+        orvanth::EnsembleChorusV3 e;
+        e.prepare (sr);
+        const int n = (int) (1.5 * sr), start = (int) (0.5 * sr), settled = (int) (1.0 * sr), slice = 32;
+        const Stereo in{sine (1000.0, sr, (std::size_t) n, 0.5), sine (1000.0, sr, (std::size_t) n, 0.5)};
+        Stereo out{Signal ((std::size_t) n), Signal ((std::size_t) n)};
+        for (int i = 0; i < n; i += slice)
+        {
+            const float x = i < start      ? 0.0f
+                            : i >= settled ? 1.0f
+                                           : (float) (1.0 - std::exp (-(i - start) / (0.08 * sr)));
+            e.mix = 0.25f + 0.6f * x;
+            e.slowDepthScale = 0.5f + 0.75f * x;
+            e.fastDepthScale = 2.5f - 2.0f * x;
+            const int len = std::min (slice, n - i);
+            e.process (in.left.data() + i, in.right.data() + i, out.left.data() + i, out.right.data() + i, len);
+        }
+
+        for (const auto* side : {&out.left, &out.right})
+        {
+            const double steady = std::max (largestJump (*side, (std::size_t) (start - 0.2 * sr), (std::size_t) start),
+                                            largestJump (*side, (std::size_t) settled, (std::size_t) n));
+            const double moving = largestJump (*side, (std::size_t) start, (std::size_t) settled);
+            EXPECT_LE (toDb (moving / steady), 0.5);
+        }
+    }
+}
+
 TEST (ModernEnsemble, ConstantInGivesTheSameConstantOutAtAnyMix)
 {
     for (float mix : {0.0f, 0.25f, 1.0f})

@@ -224,3 +224,35 @@ TEST (TapeStages, AmountsClamp)
         EXPECT_EQ (modern.getAmount(), stored);
     }
 }
+
+TEST (TapeStages, ModernAmountMovingBlockByBlockWobblesWithoutAStep)
+{
+    // While "Effect" travels the processor hands the tape a new amount for every slice of
+    // 32 samples. The wow and flutter depths glide along each slice, so the read position
+    // never jumps: a tone's largest step stays that of the steady tape. The amount moves
+    // from 0 to 1 as the 80 ms scene smoothing moves it, from 1.5 s on, where the 0.5 Hz
+    // wow holds the delay at its shortest: a stepped depth would jump the read forward.
+    for (double sr : {44100.0, 96000.0})
+    {
+        SCOPED_TRACE (sr);
+        auto tape = makeTape<TapeAgeV2> (sr, 0.0f);
+        auto tone = sine (1000.0, sr, (std::size_t) (2.5 * sr), 0.5);
+        const auto start = (std::size_t) (1.5 * sr), settled = (std::size_t) (2.0 * sr);
+        const int slice = 32;
+        for (std::size_t n = 0; n < tone.size(); n += slice)
+        {
+            const double t = n < start ? 0.0 : (double) (n - start) / sr;
+            tape->setAmount (n < start ? 0.0f : n >= settled ? 1.0f : (float) (1.0 - std::exp (-t / 0.08)), slice);
+            for (std::size_t i = n; i < std::min (n + slice, tone.size()); ++i)
+            {
+                float right = tone[i];
+                tape->process (tone[i], right);
+            }
+        }
+
+        const double steady = std::max (orvtest::largestJump (tone, start - (std::size_t) (0.2 * sr), start),
+                                        orvtest::largestJump (tone, settled, tone.size()));
+        const double moving = orvtest::largestJump (tone, start, settled);
+        EXPECT_LE (orvtest::toDb (moving / steady), 0.5);
+    }
+}
