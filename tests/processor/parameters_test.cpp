@@ -109,7 +109,7 @@ TEST (Parameters, NonFiniteValuesReadAsDefaultsMidNote)
                             -std::numeric_limits<float>::infinity()};
     constexpr double kRate = 44100.0;
     constexpr int kBlock = 512;
-    constexpr double kSameSound = 1.0e-4; // of the peak: -80 dB
+    constexpr double kSameSound = 1.0e-3; // of the peak: -60 dB
 
     struct Outcome
     {
@@ -186,7 +186,9 @@ TEST (Parameters, NonFiniteValuesReadAsDefaultsMidNote)
                 largest = std::max (largest, (double) std::abs (broken.samples[i] - expected.samples[i]));
             }
             // The same sound: the default reached through the normalised range may differ from
-            // the one the voices keep in its last bit (the attack's 0.524 s), nothing more.
+            // the one the voices keep in its last bit (the attack's 0.524 s), which moves the
+            // output by 1e-5 of its peak (1e-4 through a limiter driven hard); a wrong value
+            // moves it by a tenth and more.
             EXPECT_LE (largest, kSameSound * peak) << "differs from the render with " << plain;
             EXPECT_TRUE (broken.voicesEnded);
         }
