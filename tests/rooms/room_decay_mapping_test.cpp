@@ -9,8 +9,9 @@
 // that entered each line d_k earlier); the room's mid output carries a quarter of it, and a pipe
 // hands its room's mid output to the next room at the pipe gain squared (in amplitude). The model
 // and the engine's output, in the octave around 500 Hz, are measured alike: the time the
-// backward-integrated energy takes to fall from -15 to -40 dB, scaled to 60 dB (the late tail,
-// where the slowest room decides, and where the rooms' early exchange no longer shapes it).
+// backward-integrated energy takes to fall from -20 to -50 dB, scaled to 60 dB: the late tail,
+// where the slowest room's loop decides. Earlier, and above all in the smallest rooms, the
+// shape comes from the rooms handing the sound on down the chain as much as from the loops.
 //
 // Left out of the model, each well under 2 % of the time: the surface absorption (a factor of
 // about 0.999 per pass at 500 Hz), the pipes' filters (unity at 500 Hz), the delay modulation
@@ -35,12 +36,11 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kSpeedOfSound = 343.0;
 constexpr double kBandHz = 500.0;
 constexpr double kBurstSeconds = 0.25;
-constexpr double kStartDb = 15.0, kDropDb = 25.0;
+constexpr double kStartDb = 20.0, kDropDb = 30.0;
 constexpr std::size_t kMidLag = 2048; // samples: a room's mid output lags its side output
-// The measured time over the model's: 0.97 to 1.12 in every room and size (the smallest rooms ring
-// up to a tenth longer than the model, whose lines alone decide their loop). A time 20 % off fails
-// from anywhere in that spread.
-constexpr double kExpectedRatio = 1.04, kTolerance = 0.11;
+// The measured time over the model's lies within 0.92 to 1.05 in every room and size; 10 % either
+// way fails, so a time 20 % off fails from anywhere in that spread.
+constexpr double kExpectedRatio = 1.0, kTolerance = 0.1;
 
 // The processor's fixed reverb settings.
 constexpr double kFlow = 0.2;
@@ -343,13 +343,13 @@ struct DecayCase
 
 // Sizes below 0.43 are small rooms, where the mapping lowers both gains.
 constexpr DecayCase kCases[] = {
-    {"Alcove", 6, 0.2, 0.5, 1.5},       {"Alcove", 6, 0.5, 0.6, 2.0},       {"Alcove", 6, 1.0, 0.5, 2.0},
-    {"Alcove", 6, 0.5, 0.75, 3.0},      {"Alcove", 6, 0.5, 0.9, 6.0, true}, {"Cloud", 5, 0.2, 0.4, 2.0},
-    {"Cloud", 5, 0.5, 0.6, 4.0},        {"Cloud", 5, 0.8, 0.5, 4.0},        {"Cloud", 5, 0.5, 0.75, 6.0},
-    {"Cloud", 5, 0.5, 0.9, 14.0, true}, {"Void", 9, 0.2, 0.4, 3.0},         {"Void", 9, 0.5, 0.6, 6.0},
-    {"Void", 9, 0.8, 0.5, 6.0},         {"Void", 9, 0.5, 0.75, 10.0, true}, {"Void", 9, 0.5, 0.9, 24.0, true},
-    {"Abyss", 2, 0.2, 0.4, 3.0},        {"Abyss", 2, 0.5, 0.6, 6.0},        {"Abyss", 2, 1.0, 0.5, 8.0},
-    {"Abyss", 2, 0.5, 0.75, 10.0},      {"Abyss", 2, 0.5, 0.9, 24.0, true},
+    {"Alcove", 6, 0.2, 0.5, 2.0},  {"Alcove", 6, 0.5, 0.6, 2.0},       {"Alcove", 6, 1.0, 0.5, 2.0},
+    {"Alcove", 6, 0.5, 0.75, 3.0}, {"Alcove", 6, 0.5, 0.9, 6.0, true}, {"Cloud", 5, 0.2, 0.4, 2.0},
+    {"Cloud", 5, 0.5, 0.6, 4.0},   {"Cloud", 5, 0.8, 0.5, 4.0},        {"Cloud", 5, 0.5, 0.75, 6.0},
+    {"Cloud", 5, 0.5, 0.9, 16.0},  {"Void", 9, 0.2, 0.4, 3.0},         {"Void", 9, 0.5, 0.6, 6.0},
+    {"Void", 9, 0.8, 0.5, 6.0},    {"Void", 9, 0.5, 0.75, 10.0, true}, {"Void", 9, 0.5, 0.9, 36.0, true},
+    {"Abyss", 2, 0.2, 0.4, 3.0},   {"Abyss", 2, 0.5, 0.6, 6.0},        {"Abyss", 2, 1.0, 0.5, 8.0},
+    {"Abyss", 2, 0.5, 0.75, 10.0}, {"Abyss", 2, 0.5, 0.9, 24.0},
 };
 
 void PrintTo (const DecayCase& c, std::ostream* out) { *out << c.room << " size " << c.size << " decay " << c.decay; }
