@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <string>
 
@@ -48,10 +49,15 @@ TEST_P (SoundFingerprint, MatchesTheCommittedFile)
     const auto measured = orvrender::fingerprintOf (orvrender::render (c));
     const auto differences = orvrender::compare (reference, measured, kToleranceDb);
 
+    // The largest differences first: they say what changed.
+    auto largestFirst = differences;
+    std::sort (largestFirst.begin(), largestFirst.end(),
+               [] (const auto& a, const auto& b)
+               { return std::abs (a.measured - a.reference) > std::abs (b.measured - b.reference); });
     std::string shown;
-    for (std::size_t i = 0; i < std::min (differences.size(), kDifferencesShown); ++i)
+    for (std::size_t i = 0; i < std::min (largestFirst.size(), kDifferencesShown); ++i)
     {
-        const auto& d = differences[i];
+        const auto& d = largestFirst[i];
         shown += "\n  " + juce::String (d.window * orvrender::kWindowSeconds, 1).toStdString() + " s, " +
                  juce::String (orvrender::kBandCentres[(size_t) d.band], 0).toStdString() +
                  " Hz: " + juce::String (d.reference, 2).toStdString() + " dB -> " +
