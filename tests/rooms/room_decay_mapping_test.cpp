@@ -6,8 +6,9 @@
 // lines' damping at the measured band. An energy model of the network then gives the output's
 // decay: in a room whose scattering spreads every line's output evenly over all lines, the energy
 // leaving the lines per sample, f, obeys f(t) = mean over lines k of g^2 f(t - d_k) (plus the input
-// that entered each line d_k earlier); the room's mid output carries a quarter of it, and a pipe
-// hands its room's mid output to the next room at the pipe gain squared (in amplitude). The model
+// that entered each line d_k earlier); the room's mid and side outputs each carry a quarter of it
+// (the side heard at once through the processor's widening, the mid 2048 samples later), and a
+// pipe hands its room's mid output to the next room at the pipe gain squared (in amplitude). The model
 // and the engine's output, in the octave around 500 Hz, are measured alike: the time the
 // backward-integrated energy takes to fall from -20 to -50 dB, scaled to 60 dB: the late tail,
 // where the slowest room's loop decides. Earlier, and above all in the smallest rooms, the
