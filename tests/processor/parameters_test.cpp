@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -98,7 +99,12 @@ TEST (Parameters, TableMatchesInHostOrder)
     }
 }
 
-TEST (Parameters, NonFiniteValuesReadAsDefaultsMidNote)
+/** One parameter at a time (each its own run, as the renders are long). */
+class NonFiniteParameter : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P (NonFiniteParameter, ReadsAsItsDefaultMidNote)
 {
     // Each parameter driven to NaN, +inf and -inf through the parameter itself while a chord
     // sounds. The framework stores NaN in a float or flag's raw value (the processor must read it
@@ -161,9 +167,9 @@ TEST (Parameters, NonFiniteValuesReadAsDefaultsMidNote)
     };
 
     OrvanthAudioProcessor reference;
-    for (auto* parameter : reference.getParameters())
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        auto* ranged = orvtest::findParameter (reference, GetParam());
+        ASSERT_NE (ranged, nullptr) << GetParam();
         const auto id = ranged->getParameterID();
         for (float value : values)
         {
@@ -194,3 +200,9 @@ TEST (Parameters, NonFiniteValuesReadAsDefaultsMidNote)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Parameters, NonFiniteParameter,
+                          ::testing::Values ("attack", "form", "orvanth", "effect", "release", "reverbmute", "stop16",
+                                             "stop4", "legacy", "space", "room", "roomsize", "roomdecay", "synmode",
+                                             "eco", "bendrange"),
+                          [] (const ::testing::TestParamInfo<const char*>& id) { return std::string (id.param); });

@@ -66,7 +66,7 @@ Output sampleBySample (Morrowhall::CorridorReverbEngine& engine, const Script& s
     changes do. */
 Output inBlocks (Morrowhall::CorridorReverbEngine& engine, const Script& script)
 {
-    Output out{std::vector<float> (script.length), std::vector<float> (script.length)};
+    Output out{std::vector<float> (script.length), std::vector<float> (script.length), {}};
     for (std::size_t n = 0; n < script.length; ++n)
     {
         out.left[n] = script.input (n);
@@ -126,7 +126,7 @@ TEST (ReverbBlocks, ARoomChangeOfflineFadesAndRebuildsAtTheSameSampleInBlocks)
     for (auto* engine : {blocks.get(), single.get()})
         engine->setOfflineRendering (true);
 
-    Output a{std::vector<float> (script.length), std::vector<float> (script.length)}, b = a;
+    Output a{std::vector<float> (script.length), std::vector<float> (script.length), {}}, b = a;
     std::size_t start = 0, k = 0;
     while (start < script.length)
     {
