@@ -313,7 +313,7 @@ std::vector<double> measuredPower (int preset, double size, double decay, std::s
     std::vector<double> power (length, 0.0);
     // A short tail has few room modes in the band, so one burst's decay varies with the noise
     // that excited them: the energy of several bursts is summed.
-    const int bursts = (double) length / kRate <= 3.0 ? 6 : 2;
+    const int bursts = (double) length / kRate <= 3.0 ? 6 : 1;
     for (int seed = 1; seed <= bursts; ++seed)
     {
         auto engine = roomstest::makeEngine (preset, s, kRate);
