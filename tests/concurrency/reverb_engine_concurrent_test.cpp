@@ -201,8 +201,8 @@ TEST (ConcurrentReverb, GoingOfflineMidRoomChangeRebuildsOnceOnTheRenderingThrea
         for (std::size_t n = 0; n < 11025; ++n)
             engine.process (input[n], input[n], out[n], r);
         engine.setRoom (9);
-        engine.serviceRequests(); // the fade is asked for in real time
 
+        // The message thread takes the request in real time and goes on ticking.
         std::atomic<bool> stop{false};
         std::thread messageThread (
             [&]
@@ -210,6 +210,8 @@ TEST (ConcurrentReverb, GoingOfflineMidRoomChangeRebuildsOnceOnTheRenderingThrea
                 while (messageThreadTicks && !stop)
                     engine.serviceRequests();
             });
+        if (messageThreadTicks)
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
         engine.setOfflineRendering (true);
         for (std::size_t n = 11025; n < input.size(); ++n)
             engine.process (input[n], input[n], out[n], r);
