@@ -137,7 +137,7 @@ TEST (ConcurrentReverb, RoomChoicesRebuildWhileTheProcessorPlays)
 
     std::atomic<bool> stop{false};
     OutputCheck check;
-    float largestIntoFinishing = 0.0f; // the finishing stage's clip would hide a runaway
+    float largestIntoFinishing = 0.0f; // the finishing stage's clip would hide a runaway or a gain fault
 
     std::thread audio (
         [&]
@@ -177,7 +177,9 @@ TEST (ConcurrentReverb, RoomChoicesRebuildWhileTheProcessorPlays)
     reverb.serviceRequests();
 
     EXPECT_TRUE (check.finite);
-    EXPECT_LT (largestIntoFinishing, kFinishingInputBound);
+    // Single notes at velocity 0.9 bring 0.050 to 0.058 to the finishing stage however the room
+    // changes interleave with the blocks; twice that, or a runaway, fails.
+    EXPECT_LT (largestIntoFinishing, 0.1f);
 }
 
 TEST (ConcurrentReverb, GoingOfflineMidRoomChangeRebuildsOnceOnTheRenderingThread)

@@ -23,10 +23,6 @@ inline RenderResult renderFresh (const Script& script, int numSamples, RenderOpt
     return render (*processor, script, numSamples, options);
 }
 
-/** A loose bound on the level entering the finishing stage, for renders whose level depends on
-    how threads interleave; a render that repeats passes its own, tighter bound below. */
-constexpr float kFinishingInputBound = 4.0f;
-
 /** What every whole-processor render owes: nothing allocated after warm-up, a finite output,
     and no growth hidden behind the finishing stage's clip. `finishingInputBound` is the test's own:
     about 1.4 times the largest level its renders bring to the finishing stage, so a render twice

@@ -337,19 +337,16 @@ struct DecayCase
     int preset;
     double size, decay;
     double seconds; // rendered, burst included: enough for the tail to fall well past the range
-    // Where the engine still bounds the pipes (and, from 0.9, the loop gain) below the mapping:
-    // reported as skipped until the reverb follows the mapping there.
-    bool boundedToday = false;
 };
 
 // Sizes below 0.43 are small rooms, where the mapping lowers both gains.
 constexpr DecayCase kCases[] = {
-    {"Alcove", 6, 0.2, 0.5, 2.0},  {"Alcove", 6, 0.5, 0.6, 2.0},       {"Alcove", 6, 1.0, 0.5, 2.0},
-    {"Alcove", 6, 0.5, 0.75, 3.0}, {"Alcove", 6, 0.5, 0.9, 6.0, true}, {"Cloud", 5, 0.2, 0.4, 2.0},
-    {"Cloud", 5, 0.5, 0.6, 4.0},   {"Cloud", 5, 0.8, 0.5, 4.0},        {"Cloud", 5, 0.5, 0.75, 6.0},
-    {"Cloud", 5, 0.5, 0.9, 16.0},  {"Void", 9, 0.2, 0.4, 3.0},         {"Void", 9, 0.5, 0.6, 6.0},
-    {"Void", 9, 0.8, 0.5, 6.0},    {"Void", 9, 0.5, 0.75, 10.0, true}, {"Void", 9, 0.5, 0.9, 36.0, true},
-    {"Abyss", 2, 0.2, 0.4, 3.0},   {"Abyss", 2, 0.5, 0.6, 6.0},        {"Abyss", 2, 1.0, 0.5, 8.0},
+    {"Alcove", 6, 0.2, 0.5, 2.0},  {"Alcove", 6, 0.5, 0.6, 2.0}, {"Alcove", 6, 1.0, 0.5, 2.0},
+    {"Alcove", 6, 0.5, 0.75, 3.0}, {"Alcove", 6, 0.5, 0.9, 6.0}, {"Cloud", 5, 0.2, 0.4, 2.0},
+    {"Cloud", 5, 0.5, 0.6, 4.0},   {"Cloud", 5, 0.8, 0.5, 4.0},  {"Cloud", 5, 0.5, 0.75, 6.0},
+    {"Cloud", 5, 0.5, 0.9, 16.0},  {"Void", 9, 0.2, 0.4, 3.0},   {"Void", 9, 0.5, 0.6, 6.0},
+    {"Void", 9, 0.8, 0.5, 6.0},    {"Void", 9, 0.5, 0.75, 10.0}, {"Void", 9, 0.5, 0.9, 36.0},
+    {"Abyss", 2, 0.2, 0.4, 3.0},   {"Abyss", 2, 0.5, 0.6, 6.0},  {"Abyss", 2, 1.0, 0.5, 8.0},
     {"Abyss", 2, 0.5, 0.75, 10.0}, {"Abyss", 2, 0.5, 0.9, 24.0},
 };
 
@@ -362,8 +359,6 @@ class RoomDecay : public ::testing::TestWithParam<DecayCase>
 TEST_P (RoomDecay, FollowsTheGeometryAndTheDecayMapping)
 {
     const auto& c = GetParam();
-    if (c.boundedToday)
-        GTEST_SKIP() << "the engine still bounds the pipes or the loop gain below the mapping here";
     const auto burst = (std::size_t) std::lround (kBurstSeconds * kRate);
     const auto length = (std::size_t) std::lround (c.seconds * kRate);
 
