@@ -35,10 +35,11 @@ constexpr double kMuteSmoothing = 0.02;          // s
 constexpr int kMovingSceneSlice = 32;
 constexpr float kSceneSettledGap = 1.0e-4f;
 
-// Tail after the last note-off, to about -90 dB.
+// Tail after the last note-off, to below anything audible.
 constexpr double kReleaseToFloor = 1.85; // release time to the envelope's -80 dB floor, per second set
 constexpr double kStringRingOut = 0.4;   // s: a released string (0.25 s to -60 dB) to -90 dB
 constexpr double kEffectChainTail = 0.5; // s: the ensemble, tape, shimmer and finishing delays
+constexpr double kOverlappingTailShare = 0.5;
 
 // MIDI of the slices of an oversized host block: the messages the synthesiser and the
 // frame read are at most three bytes long.
@@ -201,12 +202,14 @@ void OrvanthAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
 double OrvanthAudioProcessor::getTailLengthSeconds() const
 {
-    // After the last note-off: the voices' release runs to its floor, the released strings ring
-    // out, the effect chain's own delays empty, and the reverb then takes all of that down about
-    // 90 dB (its rooms never sustain, however high the decay).
-    const double reverb = reverbEngine.getTailSeconds();
+    // After the last note-off the voices' release runs to its floor, the released strings ring
+    // out and the effect chain's own delays empty; the reverb takes what it is fed below anything
+    // audible, infinite where its rooms hold. Its response to a fading input falls at the slower
+    // of the two paces, the faster one adding at most a share of its own length.
     const double release = std::max (0.0, static_cast<double> (rawValue (orvanth::ids::release)));
-    return release * kReleaseToFloor + kStringRingOut + kEffectChainTail + reverb;
+    const double chain = release * kReleaseToFloor + kStringRingOut + kEffectChainTail;
+    const double reverb = reverbEngine.getTailSeconds();
+    return std::max (chain, reverb) + kOverlappingTailShare * std::min (chain, reverb);
 }
 
 void OrvanthAudioProcessor::releaseResources()

@@ -1,4 +1,5 @@
 #include "rooms/CorridorReverbEngine.h"
+#include "rooms/TailEstimate.h"
 
 #include <juce_core/juce_core.h>
 
@@ -21,16 +22,14 @@ constexpr float kMinRoomFeedback = 0.1f;
 constexpr float kMaxRoomFeedback = 1.5f;
 constexpr float kMinNetworkFeedback = 0.3f;
 constexpr float kMaxNetworkFeedback = 0.99999f;
-// A room whose loop gain is g passes on about 1 / (1 - g^2) times the power it is fed, so a
-// room further down the pipes would ring louder than its source and the tail would grow after
-// the input stops. Each pipe's two gains together stay within this share of 1 - g^2.
-constexpr float kCouplingBound = 0.7f;
-// Followed to the top of the knob, decay^4 and the flow's bloom carry the loop gain to 1: rooms
-// with half-second lines ring for minutes, and a chord held in a small room swells again as its
-// lines drift in and out of phase with nothing left to take the energy away. Above the knee the
-// loop gain rises linearly with the decay to a ceiling instead, which bounds it everywhere.
+// Near the top of the decay the rooms' loops come close to holding their sound, and a room that
+// holds keeps gathering whatever the pipes feed it: once the input stops, the rooms down the pipes
+// would go on rising long after the chord, until only their limiters stop them. A room whose loop
+// gain is g passes on about 1 / (1 - g^2) times the power it is fed, so above the knee each pipe's
+// two gains are drawn, as the decay rises to the top, toward this share of 1 - g^2 of the room
+// they feed. At the knee and below, the pipes carry the decay's coupling untouched.
 constexpr float kDecayKnee = 0.9f;
-constexpr float kTopNetworkFeedback = 0.95f;
+constexpr float kCouplingBound = 0.7f;
 
 // Rooms scaled below this ring shorter and lose their lows; t runs 0..1 over scales 0.25..1.5.
 constexpr float kSmallRoomScale = 1.5f;
@@ -68,10 +67,6 @@ constexpr float kFlowFeedbackGain = 0.35f;
 constexpr float kDampingAtDark = 2.0f;
 constexpr float kDampingSpan = 1.8f;
 
-// Tail estimate: each room's slowest loop, ignoring its absorption and damping (which only
-// shorten it), runs down this far; the rooms are taken as a cascade, each feeding the next.
-constexpr double kTailDepthDb = 90.0;
-
 // Wet and dry follow a new space setting this smoothly, so a jump in it is no step in the output.
 constexpr double kGainSmoothingSeconds = 0.01;
 
@@ -82,9 +77,6 @@ constexpr float kSecondsPerMs = 0.001f;
 float limit (float v, float lo, float hi) noexcept { return v > lo ? (v < hi ? v : hi) : lo; }
 
 float limit01 (float v) noexcept { return limit (v, 0.0f, 1.0f); }
-
-/** A room's feedback at a decay setting, before the small-room shrink. */
-float feedbackForDecay (float decay) noexcept { return kFeedbackBase + kFeedbackSpan * std::pow (decay, 4.0f); }
 
 /** Whether a size setting makes a small room, and how small (t: 0 smallest, 1 at the border). */
 struct SmallRoom
@@ -166,11 +158,28 @@ void CorridorReverbEngine::requestRebuild() noexcept
 
 void CorridorReverbEngine::serviceRequests()
 {
-    if (!offline.load (std::memory_order_relaxed) && isRequestWaiting())
+    cancelPendingUpdate();
+
+    // Offline renders serve their requests on their own thread, at a sample fixed by the render.
+    if (offline.load (std::memory_order_relaxed))
+        return;
+
+    if (!isRequestWaiting())
     {
-        cancelPendingUpdate();
-        handleAsyncUpdate();
+        // The request was taken back (the built preset asked for again) while its fade ran: the
+        // wet comes back in.
+        fadeOutRequested.store (false, std::memory_order_relaxed);
+        return;
     }
+
+    if (isWetHeard() && !wetSilent.load (std::memory_order_relaxed))
+    {
+        // The audio thread fades the wet out, however long its blocks; a later tick finds it silent.
+        fadeOutRequested.store (true, std::memory_order_relaxed);
+        return;
+    }
+
+    rebuildForRequest (Rebuilder::messageThread);
 }
 
 void CorridorReverbEngine::setOfflineRendering (bool isOffline) noexcept
@@ -190,15 +199,20 @@ bool CorridorReverbEngine::isRequestWaiting() const noexcept
     return requested >= 0 && requested != currentPreset.load (std::memory_order_relaxed);
 }
 
+bool CorridorReverbEngine::isWetHeard() const noexcept
+{
+    // Nothing processed since the build, or the processor skips the reverb: no fade needed.
+    return heardSinceBuild.load (std::memory_order_relaxed) && stored (space) > kSilentSpace;
+}
+
 void CorridorReverbEngine::serveRequestOffline()
 {
     if (!ready.load (std::memory_order_relaxed) || !isRequestWaiting())
         return;
 
-    // Nothing wet heard yet, or the processor skips the reverb: no fade needed.
-    if (!heardSinceBuild.load (std::memory_order_relaxed) || stored (space) <= kSilentSpace)
+    if (!isWetHeard())
     {
-        rebuildForRequest();
+        rebuildForRequest (Rebuilder::renderingThread);
         return;
     }
     // Otherwise process() fades the wet out and rebuilds at the sample the fade ends.
@@ -211,61 +225,40 @@ void CorridorReverbEngine::stepWetFade (bool fadingOut) noexcept
     {
         graph.wetScale -= wetFadeStep;
         if (graph.wetScale < 0.5f * wetFadeStep) // the last step, whatever the rounding
-        {
             graph.wetScale = 0.0f;
-            wetSilent.store (true, std::memory_order_relaxed);
-        }
     }
     else
         graph.wetScale = std::min (1.0f, graph.wetScale + wetFadeStep);
+
+    const bool silent = graph.wetScale == 0.0f;
+    if (wetSilent.load (std::memory_order_relaxed) != silent)
+        wetSilent.store (silent, std::memory_order_relaxed);
 }
 
-void CorridorReverbEngine::rebuildForRequest()
+void CorridorReverbEngine::rebuildForRequest (Rebuilder who)
 {
-    const int preset = pendingPreset.load (std::memory_order_relaxed);
-    if (preset < 0)
+    const juce::SpinLock::ScopedLockType hold (lock);
+
+    // Whoever comes second finds the request served. Once the host renders offline only its
+    // rendering thread rebuilds, so the render does not depend on when the message thread runs.
+    if (!isRequestWaiting() || (who == Rebuilder::messageThread && offline.load (std::memory_order_relaxed)))
         return;
 
-    const juce::SpinLock::ScopedLockType hold (lock);
+    const int preset = pendingPreset.load (std::memory_order_relaxed);
     currentPreset.store (preset, std::memory_order_relaxed);
-    if (preset < kNumPresets)
-        loadPreset (preset);
+    loadPreset (preset);
     rebuildNetwork();
     ready.store (true, std::memory_order_relaxed);
+    requestRebuilds.fetch_add (1, std::memory_order_relaxed);
 
     // The new network starts silent; its wet part comes in over the fade time.
     graph.wetScale = 0.0f;
     heardSinceBuild.store (false, std::memory_order_relaxed);
-    wetSilent.store (false, std::memory_order_relaxed);
+    wetSilent.store (true, std::memory_order_relaxed);
     fadeOutRequested.store (false, std::memory_order_relaxed);
 }
 
-void CorridorReverbEngine::handleAsyncUpdate()
-{
-    // Offline renders rebuild on their own thread, at a sample independent of this thread.
-    if (offline.load (std::memory_order_relaxed))
-        return;
-
-    const int preset = pendingPreset.load (std::memory_order_relaxed);
-    if (preset < 0)
-        return;
-
-    if (heardSinceBuild.load (std::memory_order_relaxed) && stored (space) > kSilentSpace)
-    {
-        // The audio thread fades the wet out; a stalled one holds the rebuild back no longer than this.
-        fadeOutRequested.store (true, std::memory_order_relaxed);
-        const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (kMaxFadeWaitMs);
-        while (!wetSilent.load (std::memory_order_relaxed) && stored (space) > kSilentSpace &&
-               juce::Time::getMillisecondCounter() < deadline)
-            juce::Thread::sleep (1);
-    }
-
-    rebuildForRequest();
-
-    // A request that arrived during the rebuild gets its own.
-    if (pendingPreset.load (std::memory_order_relaxed) != preset)
-        triggerAsyncUpdate();
-}
+void CorridorReverbEngine::handleAsyncUpdate() { serviceRequests(); }
 
 //==============================================================================
 void CorridorReverbEngine::setSpace (float amount) noexcept
@@ -275,7 +268,7 @@ void CorridorReverbEngine::setSpace (float amount) noexcept
 
     // The processor skips the reverb at this level: an offline request need not wait for a fade.
     if (s <= kSilentSpace && offline.load (std::memory_order_relaxed) && isRequestWaiting())
-        rebuildForRequest();
+        rebuildForRequest (Rebuilder::renderingThread);
 }
 
 void CorridorReverbEngine::setRoomSize (float setting) noexcept
@@ -417,30 +410,25 @@ void CorridorReverbEngine::applyRoomDecay() noexcept
 
 float CorridorReverbEngine::networkFeedback (float roomFeedback) const noexcept
 {
-    const float bloomed = roomFeedback * (1.0f + kFlowFeedbackGain * stored (flow));
-    float g = std::min (bloomed, kTopNetworkFeedback);
-
-    const float decay = stored (roomDecay);
-    if (decay > kDecayKnee)
-    {
-        // The same room's loop gain at the knee, then a straight line from there to the ceiling.
-        const float atKnee = bloomed * feedbackForDecay (kDecayKnee) / feedbackForDecay (decay);
-        const float above = (decay - kDecayKnee) / (1.0f - kDecayKnee);
-        g = std::min (g, atKnee + (kTopNetworkFeedback - atKnee) * above);
-    }
-    return limit (g, kMinNetworkFeedback, kMaxNetworkFeedback);
+    return limit (roomFeedback * (1.0f + kFlowFeedbackGain * stored (flow)), kMinNetworkFeedback, kMaxNetworkFeedback);
 }
 
 void CorridorReverbEngine::applyCoupling() noexcept
 {
+    const float above = (stored (roomDecay) - kDecayKnee) / (1.0f - kDecayKnee);
     for (std::size_t c = 0; c < graph.getNumConnections(); ++c)
     {
         auto& connection = graph.getConnection (c);
-        const auto* source = graph.findRoom (connection.fromRoom);
-        const float g = source != nullptr ? networkFeedback (source->feedback) : kMaxNetworkFeedback;
-        const float bound = std::sqrt (kCouplingBound * (1.0f - g * g));
-        connection.inputGain = std::min (couplingGain, bound);
-        connection.outputGain = std::min (couplingGain, bound);
+        float gain = couplingGain;
+        if (above > 0.0f)
+        {
+            const auto* destination = graph.findRoom (connection.toRoom);
+            const float g = destination != nullptr ? networkFeedback (destination->feedback) : kMaxNetworkFeedback;
+            const float bound = std::min (couplingGain, std::sqrt (kCouplingBound * (1.0f - g * g)));
+            gain += std::min (above, 1.0f) * (bound - couplingGain);
+        }
+        connection.inputGain = gain;
+        connection.outputGain = gain;
     }
 }
 
@@ -497,25 +485,8 @@ void CorridorReverbEngine::applyFlow() noexcept
 
 void CorridorReverbEngine::updateTailEstimate() noexcept
 {
-    const double rate = graph.getSampleRate();
-    if (rate <= 0.0)
-        return;
-
-    double samples = graph.preDelayLine.getTargetDelay();
-    for (std::size_t i = 0; i < graph.getNumRooms(); ++i)
-    {
-        const auto& network = graph.getRoom (i).network;
-        const double g = network.getFeedbackTarget();
-        double longest = 0.0;
-        for (std::size_t k = 0; k < network.getNumLines(); ++k)
-            longest = std::max (longest, static_cast<double> (network.getLine (k).getTargetDelay()));
-        const double passes = kTailDepthDb / (-20.0 * std::log10 (std::max (g, 1.0e-6)));
-        samples += passes * longest + static_cast<double> (FeedbackDelayNetwork::kMidDelaySamples);
-    }
-    for (std::size_t j = 0; j < graph.getNumPipes(); ++j)
-        samples += graph.getPipe (j).getDelayLine().getTargetDelay();
-
-    tailSeconds.store (samples / rate, std::memory_order_relaxed);
+    if (graph.getSampleRate() > 0.0)
+        tailSeconds.store (estimateTailSeconds (graph), std::memory_order_relaxed);
 }
 
 void CorridorReverbEngine::applyPreDelay() noexcept

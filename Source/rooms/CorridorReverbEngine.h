@@ -21,19 +21,23 @@ namespace Morrowhall
     preparing thread all touch them outside the lock.
 
     Room requests. A request only records the preset; the network that is built keeps running,
-    with the settings that belong to it, until the rebuild. Who rebuilds depends on the render:
-    - Real time: the message thread (handleAsyncUpdate), told by a posted message when the request
-      comes from the thread that built the engine, and otherwise finding it within kRequestPollMs
-      (serviceRequests): the audio thread posts nothing. It first asks the audio thread to fade
-      the wet signal out (kWetFadeSeconds) and waits, at most kMaxFadeWaitMs, until process()
-      reports it silent; only then does it take the lock, so the rebuild is never heard as a cut
-      or a step. While the lock is held process() passes the dry part alone. After the rebuild
-      the wet signal fades back in. The audio thread never waits and never allocates.
+    with the settings that belong to it, until the rebuild. A heard wet signal first fades out
+    (kWetFadeSeconds) on the audio thread, the rebuild follows once it is silent, and the new
+    network's wet fades in: the change is never heard as a cut or a step. Who takes the steps
+    depends on the render:
+    - Real time: the message thread, in steps that never wait for the audio thread. A posted
+      message (for requests from the thread that built the engine) or the engine's timer, every
+      kRequestPollMs, runs serviceRequests: it asks for the fade, and a later call, finding the
+      wet silent, rebuilds. However long the audio thread's blocks, the rebuild waits for the
+      fade. While the lock is held process() passes the dry part alone. The audio thread never
+      waits, never allocates and posts nothing.
     - Offline (setOfflineRendering): the calling thread, at the block the request arrives. The
       wet fade runs as in real time, sample-exact, and the process() call that completes it
       rebuilds under a blocking lock, so a render comes out the same however busy the machine is.
+      The message thread then leaves requests alone.
     A wet signal nobody hears (nothing processed since the last build, or space at or below
-    kSilentSpace, where the processor skips the reverb) needs no fade.
+    kSilentSpace, where the processor skips the reverb) needs no fade. Each request is rebuilt
+    once, whichever threads and render modes take part.
 
     Storage. prepare() sizes every buffer a preset can use (kMaxRooms rooms, kMaxPipes pipes) and
     a rebuild only reconfigures them, so it costs no allocation and little time; the graph's
@@ -44,7 +48,6 @@ public:
     static constexpr int kNumPresets = 11;
     static constexpr int kDefaultPreset = 2;
     static constexpr double kWetFadeSeconds = 0.02; // wet fade around a rebuild
-    static constexpr int kMaxFadeWaitMs = 150;      // a stalled audio thread delays a rebuild no longer
     static constexpr float kSilentSpace = 0.001f;   // at or below, the processor skips the reverb
     static constexpr int kRequestPollMs = 10;       // how often the message thread looks for requests
 
@@ -85,8 +88,9 @@ public:
     void setOfflineRendering (bool isOffline) noexcept;
     bool isOfflineRendering() const noexcept { return offline.load (std::memory_order_relaxed); }
 
-    /** Seconds for the reverb's output to fall about 90 dB once its input stops, with the network
-        and settings applied now. The rooms never sustain, so it is always finite. Any thread. */
+    /** Seconds for the reverb's output to fall from full scale below anything audible once its
+        input stops, with the network and settings applied now; infinite where the rooms hold their
+        sound. Any thread. */
     double getTailSeconds() const noexcept { return tailSeconds.load (std::memory_order_relaxed); }
 
     // ---- Audio ------------------------------------------------------------------------------------
@@ -112,7 +116,7 @@ public:
         lock.exit();
 
         if (fadingOut && offline.load (std::memory_order_relaxed) && wetSilent.load (std::memory_order_relaxed))
-            rebuildForRequest();
+            rebuildForRequest (Rebuilder::renderingThread);
     }
 
     /** A stereo block in place, sample for sample what process() gives. The lock is tried once
@@ -138,14 +142,16 @@ public:
             process (left[n], right[n], left[n], right[n]);
     }
 
-    /** Message thread, real time: fades the wet out, then rebuilds the network for the last
-        requested preset. Offline renders serve their requests themselves; this then does nothing. */
+    /** Message thread, real time: the next step of a waiting room change (see serviceRequests). */
     void handleAsyncUpdate() override;
 
-    /** Message thread, real time: starts the rebuild for a request made on another thread. Posting
-        a message from the audio thread could wait on the message queue's lock or grow it, so only
-        the thread that built the engine posts; the engine's timer calls this every kRequestPollMs
-        for everyone else. Hosts need nothing more; tests standing in for the message thread call it. */
+    /** Message thread, real time: takes the next step of a waiting room change and returns at once.
+        It asks the audio thread to fade the wet out; once a later call finds the wet silent (or
+        nothing wet is heard) it rebuilds for the last requested preset, and the wet fades back in.
+        Posting a message from the audio thread could wait on the message queue's lock or grow it,
+        so only the thread that built the engine posts; the engine's timer calls this every
+        kRequestPollMs for everyone else. Hosts need nothing more; tests standing in for the
+        message thread call it. Offline renders serve their own requests: this then does nothing. */
     void serviceRequests();
 
     // ---- Inspection (diagnostics and tests; read the graph only while nothing else runs) -------
@@ -172,6 +178,8 @@ public:
     }
 
     int getCurrentPreset() const noexcept { return currentPreset.load (std::memory_order_relaxed); }
+    /** Rebuilds made for room requests since construction (preparing builds too, uncounted). */
+    int getRequestRebuildCount() const noexcept { return requestRebuilds.load (std::memory_order_relaxed); }
     int getPendingPreset() const noexcept { return pendingPreset.load (std::memory_order_relaxed); }
     bool isReady() const noexcept { return ready.load (std::memory_order_relaxed); }
     double getSampleRate() const noexcept { return sampleRate; }
@@ -186,11 +194,19 @@ private:
         to serviceRequests. */
     void requestRebuild() noexcept;
 
-    /** Waits for the lock and builds the last requested preset; the wet fades back in. */
-    void rebuildForRequest();
+    enum class Rebuilder
+    {
+        messageThread,
+        renderingThread
+    };
+    /** Waits for the lock and builds the last requested preset, unless it is built already or the
+        message thread finds the host rendering offline; the wet fades back in. */
+    void rebuildForRequest (Rebuilder who);
     /** Offline: starts the fade for a waiting request, or rebuilds at once when no wet is heard. */
     void serveRequestOffline();
     bool isRequestWaiting() const noexcept;
+    /** Whether the wet signal reaches the output, so a rebuild must wait for its fade. */
+    bool isWetHeard() const noexcept;
     /** Moves the wet fade one sample toward silence or toward full level. Audio thread, locked. */
     void stepWetFade (bool fadingOut) noexcept;
 
@@ -206,8 +222,7 @@ private:
     void applyBrightness() noexcept;
     void applyFlow() noexcept;
     void applyCoupling() noexcept;
-    /** A room's loop gain with the flow's bloom, bounded near the top of the decay, as its network
-        runs it. */
+    /** A room's loop gain with the flow's bloom, as its network runs it. */
     float networkFeedback (float roomFeedback) const noexcept;
     void applyPreDelay() noexcept;
     void applyWidth() noexcept;
@@ -250,10 +265,11 @@ private:
     std::atomic<bool> offline{false};
     const juce::Thread::ThreadID ownerThread = juce::Thread::getCurrentThreadId();
     std::atomic<bool> fadeOutRequested{false}; // a rebuild waits for the wet to fade out
-    std::atomic<bool> wetSilent{false};        // the fade-out is complete (or nothing wet is heard)
+    std::atomic<bool> wetSilent{false};        // the audio thread's wet fade stands at silence
     std::atomic<bool> heardSinceBuild{false};  // process() ran on the network built last
     std::atomic<float> dryWhileBusy{1.0f};     // the dry gain of the last sample, for those that find the lock taken
     std::atomic<double> tailSeconds{0.0};
+    std::atomic<int> requestRebuilds{0};
     float wetFadeStep = 1.0f / 882.0f; // per sample, from the rate
 };
 } // namespace Morrowhall

@@ -298,7 +298,12 @@ void NetworkGraph::updateFilterCoefficients() noexcept
 
 Room* NetworkGraph::findRoom (int id) noexcept
 {
-    for (auto& room : rooms)
+    return const_cast<Room*> (static_cast<const NetworkGraph&> (*this).findRoom (id));
+}
+
+const Room* NetworkGraph::findRoom (int id) const noexcept
+{
+    for (const auto& room : rooms)
         if (room->id == id)
             return room.get();
     return nullptr;

@@ -160,6 +160,7 @@ public:
     const Room& getRoom (std::size_t index) const noexcept { return *rooms[index]; }
     /** The first room with that id, or nullptr. */
     Room* findRoom (int id) noexcept;
+    const Room* findRoom (int id) const noexcept;
     std::size_t getNumPipes() const noexcept { return pipes.size(); }
     Pipe& getPipe (std::size_t index) noexcept { return *pipes[index]; }
     const Pipe& getPipe (std::size_t index) const noexcept { return *pipes[index]; }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 using namespace orvtest;
 using Clock = std::chrono::steady_clock;
@@ -92,15 +93,15 @@ TEST (ConcurrentReverb, RebuildsAndSettersRaceTheAudioThread)
             }
         });
 
-    // This thread is the message thread: it requests rooms, runs the rebuilds and pushes the
-    // settings the processor never changes after preparing.
-    int rebuilds = 0;
+    // This thread is the message thread: it requests rooms, takes the steps of each room change
+    // as the engine's timer would, and pushes the settings the processor never changes after
+    // preparing.
     const auto end = Clock::now() + kStressTime;
-    for (int i = 0; Clock::now() < end || rebuilds < kMinRebuilds; ++i)
+    for (int i = 0; Clock::now() < end || engine.getRequestRebuildCount() < kMinRebuilds; ++i)
     {
-        engine.setRoom ((i * 7) % 11);
-        engine.handleUpdateNowIfNeeded();
-        ++rebuilds;
+        if (engine.getPendingPreset() == engine.getCurrentPreset())
+            engine.setRoom ((i * 7) % 11);
+        engine.serviceRequests();
 
         engine.setFlow ((float) (i % 4) * 0.3f);
         engine.setLowCut ((float) (i % 3) * 0.4f);
@@ -117,11 +118,14 @@ TEST (ConcurrentReverb, RebuildsAndSettersRaceTheAudioThread)
     }
     stop = true;
     audio.join();
-    engine.handleUpdateNowIfNeeded();
+    engine.serviceRequests();
 
     EXPECT_GT (audioBlocks.load(), 10);
     EXPECT_TRUE (check.finite);
-    EXPECT_LT (check.peak, 16.0f);
+    // The input peaks at 0.5, which the dry part and the samples passed during a rebuild reach;
+    // the rooms add little at these settings (measured: 0.48 to 0.5 in all), while rooms a race
+    // had driven into their output clips would add several times that.
+    EXPECT_LT (check.peak, 1.0f);
     EXPECT_LT (passedThrough, (long) audioBlocks.load() * 256) << "the reverb never ran";
 }
 
@@ -133,7 +137,7 @@ TEST (ConcurrentReverb, RoomChoicesRebuildWhileTheProcessorPlays)
 
     std::atomic<bool> stop{false};
     OutputCheck check;
-    float largestIntoFinishing = 0.0f; // the finishing stage's clip would hide a runaway
+    float largestIntoFinishing = 0.0f; // the finishing stage's clip would hide a runaway or a gain fault
 
     std::thread audio (
         [&]
@@ -173,5 +177,61 @@ TEST (ConcurrentReverb, RoomChoicesRebuildWhileTheProcessorPlays)
     reverb.serviceRequests();
 
     EXPECT_TRUE (check.finite);
-    EXPECT_LT (largestIntoFinishing, kFinishingInputBound);
+    // Single notes at velocity 0.9 bring 0.050 to 0.058 to the finishing stage however the room
+    // changes interleave with the blocks; twice that, or a runaway, fails.
+    EXPECT_LT (largestIntoFinishing, 0.1f);
+}
+
+TEST (ConcurrentReverb, GoingOfflineMidRoomChangeRebuildsOnceOnTheRenderingThread)
+{
+    // The host turns offline while a real-time room change waits for its fade, with the message
+    // thread still ticking: the rendering thread alone rebuilds, once, at the sample its fade
+    // ends, so the render is the one a render without the message thread gives.
+    std::vector<float> input (44100);
+    Noise noise;
+    for (auto& x : input)
+        x = 0.5f * noise.next();
+
+    const auto renderSwitchingOffline = [&input] (bool messageThreadTicks, int& rebuilds)
+    {
+        Morrowhall::CorridorReverbEngine engine;
+        engine.setSpace (0.7f);
+        engine.setRoom (2);
+        engine.prepare (44100.0);
+        std::vector<float> out (input.size());
+        float r = 0.0f;
+        for (std::size_t n = 0; n < 11025; ++n)
+            engine.process (input[n], input[n], out[n], r);
+        engine.setRoom (9);
+
+        // The message thread takes the request in real time and goes on ticking.
+        std::atomic<bool> stop{false};
+        std::thread messageThread (
+            [&]
+            {
+                while (messageThreadTicks && !stop)
+                    engine.serviceRequests();
+            });
+        if (messageThreadTicks)
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        engine.setOfflineRendering (true);
+        for (std::size_t n = 11025; n < input.size(); ++n)
+            engine.process (input[n], input[n], out[n], r);
+        stop = true;
+        messageThread.join();
+
+        rebuilds = engine.getRequestRebuildCount();
+        EXPECT_EQ (engine.getCurrentPreset(), 9);
+        return out;
+    };
+
+    int alone = 0;
+    const auto reference = renderSwitchingOffline (false, alone);
+    EXPECT_EQ (alone, 1);
+    for (int run = 0; run < 5; ++run)
+    {
+        int withMessageThread = 0;
+        EXPECT_EQ (renderSwitchingOffline (true, withMessageThread), reference) << "run " << run;
+        EXPECT_EQ (withMessageThread, 1) << "run " << run;
+    }
 }

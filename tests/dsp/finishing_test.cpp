@@ -184,15 +184,25 @@ TEST (FinishingSoftClip, CurveAtTheKneesAndFullScale)
         float x, expected;
     };
 
+    // The curve: past the knee t (0.88 and 0.84 modern, 0.86 and 0.80 legacy, by sign),
+    // t + (1 - t) tanh ((|x| - t) / (1 - t)), with the sign of x; at or inside the knee, x.
+    const auto curve = [] (float x, float positiveKnee, float negativeKnee)
+    {
+        const double t = x < 0.0f ? negativeKnee : positiveKnee, a = std::abs ((double) x);
+        const double y = a <= t ? a : t + (1.0 - t) * std::tanh ((a - t) / (1.0 - t));
+        return (float) std::copysign (y, (double) x);
+    };
     const Case cases[] = {
-        {"modern +knee", orvanth::kFinishingModern, 0.88f, 0.88f},
-        {"modern -knee", orvanth::kFinishingModern, -0.84f, -0.84f},
-        {"modern +1", orvanth::kFinishingModern, 1.0f, 0.97139f},
-        {"modern -1", orvanth::kFinishingModern, -1.0f, -0.96186f},
-        {"legacy +knee", orvanth::kFinishingLegacy, 0.86f, 0.86f},
-        {"legacy -knee", orvanth::kFinishingLegacy, -0.80f, -0.80f},
-        {"legacy +1", orvanth::kFinishingLegacy, 1.0f, 0.96662f},
-        {"legacy -1", orvanth::kFinishingLegacy, -1.0f, -0.95232f},
+        {"modern +knee", orvanth::kFinishingModern, 0.88f, curve (0.88f, 0.88f, 0.84f)},
+        {"modern -knee", orvanth::kFinishingModern, -0.84f, curve (-0.84f, 0.88f, 0.84f)},
+        {"modern +1", orvanth::kFinishingModern, 1.0f, curve (1.0f, 0.88f, 0.84f)},
+        {"modern -1", orvanth::kFinishingModern, -1.0f, curve (-1.0f, 0.88f, 0.84f)},
+        {"modern +3", orvanth::kFinishingModern, 3.0f, curve (3.0f, 0.88f, 0.84f)},
+        {"legacy +knee", orvanth::kFinishingLegacy, 0.86f, curve (0.86f, 0.86f, 0.80f)},
+        {"legacy -knee", orvanth::kFinishingLegacy, -0.80f, curve (-0.80f, 0.86f, 0.80f)},
+        {"legacy +1", orvanth::kFinishingLegacy, 1.0f, curve (1.0f, 0.86f, 0.80f)},
+        {"legacy -1", orvanth::kFinishingLegacy, -1.0f, curve (-1.0f, 0.86f, 0.80f)},
+        {"legacy -0.9", orvanth::kFinishingLegacy, -0.9f, curve (-0.9f, 0.86f, 0.80f)},
     };
 
     for (const auto& c : cases)

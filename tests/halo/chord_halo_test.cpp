@@ -328,11 +328,15 @@ TEST (ChordHalo, ChangingChordsAllocateNothingAndStayFinite)
     const auto loud = noise (0.1, rate, 8.0f);
     const std::vector<std::vector<int>> chords = {
         kLowChord, {0, 1, 2, 127, 126, 60}, {}, {60, 61, 62, 63, 64, 65, 66, 67}, {69}, kLowChord, {}};
+    // Each chord's measured left peak under this overdriven input, as the strings ring up (the
+    // released strings of the empty chord ring loudest); 1.4 times it fails a doubled level.
+    const double peaks[] = {2.935, 8.308, 71.32, 6.074, 10.30, 2.431, 10.67};
     Signal left (loud.size()), right (loud.size());
 
     AllocationScope scope;
-    for (const auto& chord : chords)
+    for (std::size_t c = 0; c < chords.size(); ++c)
     {
+        const auto& chord = chords[c];
         std::fill (left.begin(), left.end(), 0.0f);
         std::fill (right.begin(), right.end(), 0.0f);
         for (std::size_t start = 0; start < loud.size(); start += HaloRig::kBlock)
@@ -343,7 +347,7 @@ TEST (ChordHalo, ChangingChordsAllocateNothingAndStayFinite)
                               2.35f);
         }
         ASSERT_TRUE (allFinite (left) && allFinite (right));
-        EXPECT_LT (peak (left), 1.0e3);
+        EXPECT_NEAR (peak (left), peaks[c], 0.4 * peaks[c]) << "chord " << c;
     }
     EXPECT_EQ (scope.count(), 0u);
 }

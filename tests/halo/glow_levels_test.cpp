@@ -35,7 +35,8 @@ TEST (GlowLevels, EachModeShowsItsOwnResonance)
     // the glows of the voices' strings, and A3's glow dies with its released string while the
     // voice itself still sounds (a 3 s release); "Couple" and legacy mode light the voices'
     // own glows, which follow the voices' slow release; "Halo" lights the glows of the pitch
-    // classes A and E. In every mode the chord reads within the panel's range.
+    // classes A and E. Each mode's brightest glow is the one this chord measures (within 30 %,
+    // so a glow half or twice as bright fails), inside the 0 to 4 the panel shows.
     enum class Follows
     {
         strings,
@@ -48,15 +49,17 @@ TEST (GlowLevels, EachModeShowsItsOwnResonance)
         float synmode, orvanth;
         bool legacy;
         Follows follows;
+        float brightest; // measured
     };
     const Case cases[] = {
-        {"Strings", 0.0f, 0.83f, false, Follows::strings},
-        {"Strings, stretched", 0.0f, 1.0f, false, Follows::strings},
-        {"Strings, below the knee", 0.0f, 0.4f, false, Follows::strings},
-        {"Halo", kHalo, 0.83f, false, Follows::pitchClasses},
-        {"Couple", 2.0f, 0.83f, false, Follows::voices},
-        {"legacy, Halo chosen", kHalo, 0.83f, true, Follows::voices},
+        {"Strings", 0.0f, 0.83f, false, Follows::strings, 1.399f},
+        {"Strings, stretched", 0.0f, 1.0f, false, Follows::strings, 2.283f},
+        {"Strings, below the knee", 0.0f, 0.4f, false, Follows::strings, 0.261f},
+        {"Halo", kHalo, 0.83f, false, Follows::pitchClasses, 2.329f},
+        {"Couple", 2.0f, 0.83f, false, Follows::voices, 1.345f},
+        {"legacy, Halo chosen", kHalo, 0.83f, true, Follows::voices, 0.699f},
     };
+    constexpr float kPanelTop = 4.0f; // the editor clamps a glow level here
     constexpr int kReleased = 1;
 
     for (const auto& c : cases)
@@ -80,8 +83,8 @@ TEST (GlowLevels, EachModeShowsItsOwnResonance)
                            brightest = std::max (brightest, g);
                    });
 
-        EXPECT_GT (brightest, 0.05f) << "a sounding chord lights the glow";
-        EXPECT_LT (brightest, 16.0f) << "and stays within what the panel shows";
+        EXPECT_NEAR (brightest, c.brightest, 0.3f * c.brightest);
+        EXPECT_LT (brightest, kPanelTop);
 
         const std::vector<int> lit =
             c.follows == Follows::pitchClasses ? std::vector<int>{2, 6} : std::vector<int>{0, 1, 2};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace orvtest;
@@ -271,7 +272,7 @@ TEST (HaloProcessor, EightVoicesInHaloAndCoupleAllocateNothingAndStayFinite)
                 RenderOptions options;
                 options.sampleRate = sr;
                 const auto r = renderFresh (script, samplesOf (2.5, sr), options);
-                expectRealTimeSafe (r);
+                expectRealTimeSafe (r, 2.6f); // the loudest case reaches 1.83
             }
 }
 
@@ -294,8 +295,9 @@ TEST (HaloProcessor, HeldHaloStringsRingAsLongAsOrvanthAsks)
                            if (!string.isAssigned())
                                continue;
                            held += string.comb.isHeld() ? 1 : 0;
-                           worst =
-                               std::max (worst, std::abs (string.comb.getStretch() - orvanth::haloStretch (amount)));
+                           // "Orvanth" S stretches the kept strings' ring by 1 + 2.5 S (0.5 to 4).
+                           const float stretch = std::clamp (1.0f + 2.5f * amount, 0.5f, 4.0f);
+                           worst = std::max (worst, std::abs (string.comb.getStretch() - stretch));
                        }
                    });
         EXPECT_EQ (held, 3) << amount;

@@ -327,26 +327,25 @@ TEST (PluginInHost, ReportsLatencyAfterPreparation)
         }
 }
 
-TEST (PluginInHost, TailLengthReachesTheHostAndGrowsWithTheDecay)
+TEST (PluginInHost, TailLengthReachesTheHostAndHoldsAtTheTopOfTheDecay)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
     prepareStereo (*plugin);
     renderBlocks (*plugin, 2, {});
 
-    // The defaults ("Abyss", decay 0.6, release 3 s): the voices' release and a ringing room.
+    // The defaults ("Abyss", decay 0.6, release 3 s): the voices' release into a ringing room,
+    // heard for about 7 s after the last note.
     const double atDefaults = plugin->getTailLengthSeconds();
     EXPECT_TRUE (std::isfinite (atDefaults));
-    EXPECT_GT (atDefaults, 3.0 * 1.8);
-    EXPECT_LT (atDefaults, 120.0);
+    EXPECT_GT (atDefaults, 7.0);
+    EXPECT_LT (atDefaults, 16.0);
 
-    // The top of the decay, once a block has applied the value: the rooms ring far longer, and
-    // the host still learns a finite tail.
+    // The top of the decay, once a block has applied the value: the rooms hold their sound, and
+    // the host learns that the tail has no end.
     auto* decay = parameterNamed (*plugin, "Room Decay");
     ASSERT_NE (decay, nullptr);
     decay->setValue (1.0f);
     renderBlocks (*plugin, 2, {});
-    const double atTop = plugin->getTailLengthSeconds();
-    EXPECT_TRUE (std::isfinite (atTop));
-    EXPECT_GT (atTop, atDefaults + 60.0);
+    EXPECT_EQ (plugin->getTailLengthSeconds(), std::numeric_limits<double>::infinity());
 }

@@ -23,16 +23,14 @@ inline RenderResult renderFresh (const Script& script, int numSamples, RenderOpt
     return render (*processor, script, numSamples, options);
 }
 
-/** Well above what the loudest chord and scene reach where the signal enters the finishing
-    stage, and far below where a runaway ends up: past it the stage's clip would hide one. */
-constexpr float kFinishingInputBound = 4.0f;
-
 /** What every whole-processor render owes: nothing allocated after warm-up, a finite output,
-    and no growth hidden behind the finishing stage's clip. */
-inline void expectRealTimeSafe (const RenderResult& r, float bound = kFinishingInputBound)
+    and no growth hidden behind the finishing stage's clip. `finishingInputBound` is the test's own:
+    about 1.4 times the largest level its renders bring to the finishing stage, so a render twice
+    as loud (or a runaway) fails. */
+inline void expectRealTimeSafe (const RenderResult& r, float finishingInputBound)
 {
     EXPECT_EQ (r.allocationsAfterWarmUp, 0u);
     EXPECT_TRUE (allFinite (r.left()) && allFinite (r.right()));
-    EXPECT_LT (r.finishingInputPeak, bound);
+    EXPECT_LT (r.finishingInputPeak, finishingInputBound);
 }
 } // namespace orvtest

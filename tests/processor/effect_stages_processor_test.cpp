@@ -42,7 +42,7 @@ TEST (EffectStagesProcessor, EverySceneRowIsFiniteAndAllocationFreeAtEachRate)
             orvanth::seedThreadRandom (21);
             const auto out = render (*processor, script, 2 * orvanth::kNumSceneRows * hold, options);
 
-            expectRealTimeSafe (out);
+            expectRealTimeSafe (out, 0.35f); // the loudest case reaches 0.25
             EXPECT_GT (rms (out.left()), 1.0e-3);
             EXPECT_TRUE (seen.phaser);
             EXPECT_TRUE (seen.shimmer);

@@ -7,7 +7,7 @@ namespace
 /** Host blocks four times the prepared size run as prepared-sized slices: the output
     must match prepared-sized blocks sample for sample, with nothing allocated. */
 void expectSlicesSoundLikePreparedBlocks (const Script& script, int numSamples, double sampleRate, int preparedBlock,
-                                          double minRms)
+                                          double minRms, float finishingInputBound)
 {
     SCOPED_TRACE (testing::Message() << sampleRate << " Hz, prepared block " << preparedBlock);
     RenderOptions prepared;
@@ -20,7 +20,7 @@ void expectSlicesSoundLikePreparedBlocks (const Script& script, int numSamples, 
     oversized.blockSize = 4 * preparedBlock;
     const auto out = renderFresh (script, numSamples, oversized);
 
-    expectRealTimeSafe (out);
+    expectRealTimeSafe (out, finishingInputBound);
     ASSERT_GT (rms (reference.left()), minRms);
     for (size_t i = 0; i < reference.left().size(); ++i)
     {
@@ -42,7 +42,7 @@ TEST (OversizeBlocks, LongHostBlocksSoundLikePreparedSizedBlocks)
         .noteOn (6143, 72)
         .noteOff (9000, 64);
 
-    expectSlicesSoundLikePreparedBlocks (script, 12288, 48000.0, 512, 1.0e-3);
+    expectSlicesSoundLikePreparedBlocks (script, 12288, 48000.0, 512, 1.0e-3, 0.02f); // reaches 0.013
 }
 
 TEST (OversizeBlocks, FinishingStageAndItsLegacySwitchRunInPreparedSlices)
@@ -55,7 +55,7 @@ TEST (OversizeBlocks, FinishingStageAndItsLegacySwitchRunInPreparedSlices)
     script.param (4096, "legacy", 1.0f).param (8192, "legacy", 0.0f).noteOff (10000, 40);
 
     for (double sampleRate : {44100.0, 96000.0})
-        expectSlicesSoundLikePreparedBlocks (script, 16384, sampleRate, 128, 1.0e-2);
+        expectSlicesSoundLikePreparedBlocks (script, 16384, sampleRate, 128, 1.0e-2, 0.1f); // reaches 0.069
 }
 
 TEST (OversizeBlocks, DenseMidiInLongHostBlocksNeverAllocates)

@@ -1,10 +1,15 @@
 #include "PluginProcessor.h"
+#include "dsp/ThreadRandom.h"
 #include "support/Render.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -94,60 +99,110 @@ TEST (Parameters, TableMatchesInHostOrder)
     }
 }
 
-TEST (Parameters, NonFiniteValuesReadAsDefaultsMidNote)
+/** One parameter at a time (each its own run, as the renders are long). */
+class NonFiniteParameter : public ::testing::TestWithParam<const char*>
 {
-    // Each parameter driven to NaN, +inf and -inf through the parameter itself while a
-    // chord sounds: the output stays finite and every voice ends after its release.
+};
+
+TEST_P (NonFiniteParameter, ReadsAsItsDefaultMidNote)
+{
+    // Each parameter driven to NaN, +inf and -inf through the parameter itself while a chord
+    // sounds. The framework stores NaN in a float or flag's raw value (the processor must read it
+    // as the default) and clamps the infinities, and NaN for a choice, to a plain value in range:
+    // the output must be the very output of the same render with that value set instead, and
+    // every voice ends after its release.
     const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                             -std::numeric_limits<float>::infinity()};
     constexpr double kRate = 44100.0;
     constexpr int kBlock = 512;
+    constexpr double kSameSound = 1.0e-3; // of the peak: -60 dB
+
+    struct Outcome
+    {
+        std::vector<float> samples;
+        bool voicesEnded = true;
+    };
+    auto renderSetting = [&] (const juce::String& id, const std::function<void (juce::RangedAudioParameter&)>& set)
+    {
+        OrvanthAudioProcessor processor;
+        for (int k = 0; k < OrvanthAudioProcessor::kNumVoices; ++k)
+            const_cast<orvanth::OrvanthVoice*> (processor.getVoice (k))->seedStopPhases (5 + k);
+        orvanth::seedThreadRandom (5);
+        orvtest::setParameter (processor, "release", 0.3f);
+        processor.setRateAndBufferSizeDetails (kRate, kBlock);
+        processor.prepareToPlay (kRate, kBlock);
+
+        Outcome outcome;
+        juce::AudioBuffer<float> buffer (2, kBlock);
+        auto run = [&] (int blocks, juce::MidiBuffer midi)
+        {
+            for (int b = 0; b < blocks; ++b)
+            {
+                processor.processBlock (buffer, midi);
+                midi.clear();
+                for (int ch = 0; ch < 2; ++ch)
+                    outcome.samples.insert (outcome.samples.end(), buffer.getReadPointer (ch),
+                                            buffer.getReadPointer (ch) + kBlock);
+            }
+        };
+
+        juce::MidiBuffer on, off;
+        for (int note : {48, 55, 64})
+        {
+            on.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+            off.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+        }
+        run (8, on);
+        set (*orvtest::findParameter (processor, id));
+        run (8, on); // a second chord starts under the changed value
+        run (8, off);
+
+        // The release itself may now be its default of 3 s or, from +inf, its longest of 6 s;
+        // the others keep 0.3 s.
+        const double tail = id == "release" ? 11.5 : 1.0;
+        run ((int) (tail * kRate) / kBlock, {});
+        for (int k = 0; k < OrvanthAudioProcessor::kNumVoices; ++k)
+            outcome.voicesEnded = outcome.voicesEnded && !processor.getVoice (k)->isVoiceActive();
+        return outcome;
+    };
 
     OrvanthAudioProcessor reference;
-    for (auto* parameter : reference.getParameters())
     {
-        const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
+        auto* ranged = orvtest::findParameter (reference, GetParam());
+        ASSERT_NE (ranged, nullptr) << GetParam();
+        const auto id = ranged->getParameterID();
         for (float value : values)
         {
             SCOPED_TRACE (id + " " + juce::String (value));
-            OrvanthAudioProcessor processor;
-            orvtest::setParameter (processor, "release", 0.3f);
-            processor.setRateAndBufferSizeDetails (kRate, kBlock);
-            processor.prepareToPlay (kRate, kBlock);
+            // What the value should read as: the default where the framework keeps it non-finite.
+            ranged->setValueNotifyingHost (value);
+            const float stored = reference.apvts.getRawParameterValue (id)->load();
+            const float plain = std::isfinite (stored) ? stored : ranged->convertFrom0to1 (ranged->getDefaultValue());
 
-            juce::AudioBuffer<float> buffer (2, kBlock);
-            bool finite = true;
-            auto run = [&] (int blocks, juce::MidiBuffer midi)
-            {
-                for (int b = 0; b < blocks; ++b)
-                {
-                    processor.processBlock (buffer, midi);
-                    midi.clear();
-                    for (int ch = 0; ch < 2; ++ch)
-                        for (int i = 0; i < kBlock; ++i)
-                            finite = finite && std::isfinite (buffer.getSample (ch, i));
-                }
-            };
+            const auto broken =
+                renderSetting (id, [value] (juce::RangedAudioParameter& p) { p.setValueNotifyingHost (value); });
+            const auto expected = renderSetting (id, [plain] (juce::RangedAudioParameter& p)
+                                                 { p.setValueNotifyingHost (p.convertTo0to1 (plain)); });
 
-            juce::MidiBuffer on, off;
-            for (int note : {48, 55, 64})
+            ASSERT_EQ (broken.samples.size(), expected.samples.size());
+            double peak = 0.0, largest = 0.0;
+            for (std::size_t i = 0; i < broken.samples.size(); ++i)
             {
-                on.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
-                off.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+                peak = std::max (peak, (double) std::abs (expected.samples[i]));
+                largest = std::max (largest, (double) std::abs (broken.samples[i] - expected.samples[i]));
             }
-            run (8, on);
-            orvtest::findParameter (processor, id)->setValueNotifyingHost (value);
-            run (8, on); // a second chord starts under the broken value
-            run (8, off);
-
-            // The release itself may now be its default of 3 s or, from +inf, its longest
-            // of 6 s; the others keep 0.3 s.
-            const double tail = id == "release" ? 11.5 : 1.0;
-            run ((int) (tail * kRate) / kBlock, {});
-
-            EXPECT_TRUE (finite);
-            for (int k = 0; k < OrvanthAudioProcessor::kNumVoices; ++k)
-                EXPECT_FALSE (processor.getVoice (k)->isVoiceActive()) << "voice " << k;
+            // The same sound: the default reached through the normalised range may differ from
+            // the one the voices keep in its last bit (the attack's 0.524 s), which moves the
+            // output by 1e-5 of its peak (1e-4 through a limiter driven hard); a wrong value
+            // moves it by a tenth and more.
+            EXPECT_LE (largest, kSameSound * peak) << "differs from the render with " << plain;
+            EXPECT_TRUE (broken.voicesEnded);
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Parameters, NonFiniteParameter,
+                          ::testing::Values ("attack", "form", "orvanth", "effect", "release", "reverbmute", "stop16",
+                                             "stop4", "legacy", "space", "room", "roomsize", "roomdecay", "synmode",
+                                             "eco", "bendrange"),
+                          [] (const ::testing::TestParamInfo<const char*>& id) { return std::string (id.param); });

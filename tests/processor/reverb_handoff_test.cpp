@@ -177,8 +177,17 @@ struct Rig
             block();
     }
 
-    /** What the message thread does when it gets round to it. */
-    void runRebuild() { reverb().handleUpdateNowIfNeeded(); }
+    /** What the message thread does when it gets round to it: its first step asks for the wet
+        fade, the blocks after it fade out, and a later step rebuilds. */
+    void runRebuild()
+    {
+        reverb().serviceRequests();
+        for (int b = 0; b < 100 && reverb().getPendingPreset() != reverb().getCurrentPreset(); ++b)
+        {
+            block();
+            reverb().serviceRequests();
+        }
+    }
 };
 
 const std::vector<int> kChord{48, 55, 60, 64};
@@ -424,7 +433,7 @@ RenderResult renderChord (float space, int roomChoice, bool holdReverbLock)
     options.prepare = false;
     // Held, the lock would keep a rebuild waiting for ever: run rebuilds only when free.
     if (!holdReverbLock)
-        options.afterBlock = [&] (int) { processor.getReverbEngine().handleUpdateNowIfNeeded(); };
+        options.afterBlock = [&] (int) { processor.getReverbEngine().serviceRequests(); };
 
     auto result = render (processor, script, 48000, options);
     if (holdReverbLock)

@@ -33,7 +33,7 @@ public:
                   orvanth::seedThreadRandom (7); // rooms built here vary as they would in a session, but reproducibly
                   while (!stop)
                   {
-                      engine.handleUpdateNowIfNeeded();
+                      engine.serviceRequests();
                       std::this_thread::sleep_for (std::chrono::milliseconds (1));
                   }
               })
@@ -208,47 +208,105 @@ INSTANTIATE_TEST_SUITE_P (IntoEachProgram, ProgramSwitch, testing::Range (0, 10)
 //==============================================================================
 // Tail length as the host reads it.
 
-TEST (ProcessorTail, CoversTheLongestTailOfTheSettingsAndStaysFiniteAtTheTop)
+namespace
 {
-    OrvanthAudioProcessor processor;
-    setParameter (processor, ids::release, 0.05f);
-    setParameter (processor, ids::room, 0.0f); // "Alcove"
-    Script script;
-    for (int note : {48, 55, 60, 64})
-        script.noteOn (0, note, 0.8f).noteOff (samplesOf (0.2, kRate), note);
+/** A setting of the reverb: a room choice and decay on the defaults, or a factory program. */
+struct TailCase
+{
+    const char* name;
+    int program; // -1: the defaults with the room and decay below
+    float room;
+    float decay;
+    float size = 0.5f;
+};
 
-    RenderOptions options;
-    options.sampleRate = kRate;
+void PrintTo (const TailCase& c, std::ostream* os) { *os << c.name; }
+
+class ProcessorTail : public testing::TestWithParam<TailCase>
+{
+};
+} // namespace
+
+TEST_P (ProcessorTail, CoversWhatCanBeHeardAfterTheLastNoteAndNoMore)
+{
+    // An eight-note chord at full velocity, released after 0.9 s: the host must not cut the
+    // output while it is above -100 dBFS, nor process twice as long as it lasts. Where the rooms
+    // hold their sound the tail is infinite, and the render confirms that it holds.
+    const auto& c = GetParam();
+    OrvanthAudioProcessor processor;
+    if (c.program >= 0)
+        processor.setCurrentProgram (c.program);
+    else
+    {
+        setParameter (processor, ids::room, c.room);
+        setParameter (processor, ids::roomdecay, c.decay);
+        setParameter (processor, ids::roomsize, c.size);
+    }
+    processor.setNonRealtime (true); // the room is built on the rendering thread, with no message loop
     processor.setRateAndBufferSizeDetails (kRate, kBlock);
     processor.prepareToPlay (kRate, kBlock);
-    options.prepare = false;
-    const double tail = processor.getTailLengthSeconds();
-    ASSERT_TRUE (std::isfinite (tail));
+    orvanth::seedThreadRandom (99);
 
-    const int length = samplesOf (0.2 + tail + 1.0, kRate);
-    const auto result = render (processor, script, length, options);
-    double peakLevel = 0.0;
-    for (float x : result.left())
-        peakLevel = std::max (peakLevel, (double) std::abs (x));
-    std::size_t last = 0;
-    for (std::size_t n = 0; n < result.left().size(); ++n)
-        if (std::abs (result.left()[n]) > peakLevel * 3.1623e-5) // -90 dB
-            last = n;
-    const double measured = static_cast<double> (last) / kRate - 0.2;
-    EXPECT_GE (tail, measured);
-    EXPECT_GT (measured, 0.3) << "the reverb should ring past the notes";
-
-    // A longer release lengthens it by the envelope's run to its floor.
-    setParameter (processor, ids::release, 4.0f);
-    EXPECT_GT (processor.getTailLengthSeconds(), tail + 4.0 * 1.8);
-
-    // At the top of the decay the rooms ring far longer, once the block has applied it, but die away.
-    const double beforeTop = processor.getTailLengthSeconds();
-    setParameter (processor, ids::roomdecay, 1.0f);
+    const int noteOn = samplesOf (0.1, kRate);
+    const int noteOff = samplesOf (1.0, kRate);
+    const int notes[] = {48, 52, 55, 59, 60, 64, 67, 71};
+    constexpr float kAudible = 1.0e-5f; // -100 dBFS
     juce::AudioBuffer<float> buffer (2, kBlock);
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
-    const double atTop = processor.getTailLengthSeconds();
-    EXPECT_TRUE (std::isfinite (atTop));
-    EXPECT_GT (atTop, beforeTop + 10.0);
+    double tail = -1.0;
+    int lastAudible = -1;
+    const int holdCheck = noteOff + samplesOf (20.0, kRate);
+    for (int start = 0;; start += kBlock)
+    {
+        juce::MidiBuffer midi;
+        for (int note : notes)
+        {
+            if (noteOn >= start && noteOn < start + kBlock)
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), noteOn - start);
+            if (noteOff >= start && noteOff < start + kBlock)
+                midi.addEvent (juce::MidiMessage::noteOff (1, note), noteOff - start);
+        }
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        if (tail < 0.0)
+            tail = processor.getTailLengthSeconds(); // once the first block has pushed the room
+        for (int i = 0; i < kBlock; ++i)
+            if (std::max (std::abs (buffer.getSample (0, i)), std::abs (buffer.getSample (1, i))) > kAudible)
+                lastAudible = start + i;
+
+        const int quietFor = start + kBlock - 1 - lastAudible;
+        if (!std::isfinite (tail) && start >= holdCheck)
+            break;
+        if (std::isfinite (tail) && start > noteOff && quietFor > samplesOf (2.0, kRate))
+            break;
+        if (std::isfinite (tail) && start > noteOff + samplesOf (tail + 2.0, kRate))
+            break; // heard past the tail: the check below fails
+    }
+
+    const double heard = static_cast<double> (lastAudible - noteOff) / kRate;
+    if (!std::isfinite (tail))
+    {
+        EXPECT_GT (tail, 0.0);
+        EXPECT_GE (lastAudible, holdCheck) << "an infinite tail where the sound died after " << heard << " s";
+        return;
+    }
+    EXPECT_GE (tail, heard);
+    EXPECT_LE (tail, 2.0 * heard + 2.0) << "heard for " << heard << " s";
 }
+
+INSTANTIATE_TEST_SUITE_P (
+    RoomsAndPrograms, ProcessorTail,
+    testing::Values (TailCase{"Alcove0", -1, 0.0f, 0.0f}, TailCase{"Alcove05", -1, 0.0f, 0.5f},
+                     TailCase{"Alcove09", -1, 0.0f, 0.9f}, TailCase{"Alcove1", -1, 0.0f, 1.0f},
+                     TailCase{"Cloud0", -1, 1.0f, 0.0f}, TailCase{"Cloud05", -1, 1.0f, 0.5f},
+                     TailCase{"Cloud09", -1, 1.0f, 0.9f}, TailCase{"Cloud1", -1, 1.0f, 1.0f},
+                     TailCase{"Void0", -1, 2.0f, 0.0f}, TailCase{"Void05", -1, 2.0f, 0.5f},
+                     TailCase{"Void09", -1, 2.0f, 0.9f}, TailCase{"Void1", -1, 2.0f, 1.0f},
+                     TailCase{"Abyss0", -1, 3.0f, 0.0f}, TailCase{"Abyss05", -1, 3.0f, 0.5f},
+                     TailCase{"Abyss09", -1, 3.0f, 0.9f}, TailCase{"Abyss1", -1, 3.0f, 1.0f},
+                     // Small rooms ring out even at the top of the decay.
+                     TailCase{"SmallVoid1", -1, 2.0f, 1.0f, 0.0f}, TailCase{"SmallCloud1", -1, 1.0f, 1.0f, 0.0f},
+                     TailCase{"SmallerVoid1", -1, 2.0f, 1.0f, 0.3f}, TailCase{"Program0", 0, 0, 0},
+                     TailCase{"Program1", 1, 0, 0}, TailCase{"Program2", 2, 0, 0}, TailCase{"Program3", 3, 0, 0},
+                     TailCase{"Program4", 4, 0, 0}, TailCase{"Program5", 5, 0, 0}, TailCase{"Program6", 6, 0, 0},
+                     TailCase{"Program7", 7, 0, 0}, TailCase{"Program8", 8, 0, 0}, TailCase{"Program9", 9, 0, 0}),
+    [] (const testing::TestParamInfo<TailCase>& p) { return std::string (p.param.name); });

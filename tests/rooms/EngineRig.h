@@ -3,6 +3,7 @@
 #include "rooms/CorridorReverbEngine.h"
 #include "support/Analysis.h"
 
+#include <cmath>
 #include <memory>
 
 namespace roomstest
@@ -47,6 +48,21 @@ inline void rebuild (Morrowhall::CorridorReverbEngine& engine, int preset)
 {
     engine.setRoom (preset);
     engine.prepare (engine.getSampleRate());
+}
+
+/** Stands in for the message thread through a whole room change, ticking every 10 ms of audio
+    (silence here) until the last requested preset is built: a heard wet signal fades out first. */
+inline void completeRoomChange (Morrowhall::CorridorReverbEngine& engine)
+{
+    const auto tick = (int) std::lround (0.01 * engine.getSampleRate());
+    engine.serviceRequests();
+    for (int ticks = 0; ticks < 100 && engine.getPendingPreset() != engine.getCurrentPreset(); ++ticks)
+    {
+        float l = 0.0f, r = 0.0f;
+        for (int n = 0; n < tick; ++n)
+            engine.process (0.0f, 0.0f, l, r);
+        engine.serviceRequests();
+    }
 }
 
 struct Stereo

@@ -19,16 +19,18 @@ constexpr std::array<int, 7> kBlockSizes{1, 17, 64, 65, 200, 512, 3};
 struct Output
 {
     std::vector<float> left, right;
+    std::vector<bool> widening; // sample by sample only: whether the widening ran at each sample
 };
 
-/** A noise burst, then a ringing tail; the width is moved to the narrow side and back partway,
-    so the widening fades out and in while rooms run a stretch at a time. */
+/** A noise burst, then a ringing tail; the width is moved to the narrow side and back, so the
+    widening fades out, switches off (about 12,200 samples after narrowing at 44.1 kHz) and
+    switches on again while rooms run a stretch at a time. */
 struct Script
 {
     std::size_t length = 30000;
     std::size_t burst = 6000;
     std::size_t narrowAt = 9000;
-    std::size_t wideAt = 20000;
+    std::size_t wideAt = 26000;
 
     float input (std::size_t n) const
     {
@@ -47,11 +49,14 @@ struct Script
 
 Output sampleBySample (Morrowhall::CorridorReverbEngine& engine, const Script& script)
 {
-    Output out{std::vector<float> (script.length), std::vector<float> (script.length)};
+    Output out{std::vector<float> (script.length), std::vector<float> (script.length),
+               std::vector<bool> (script.length)};
     for (std::size_t n = 0; n < script.length; ++n)
     {
         script.settle (engine, n);
         const float x = script.input (n);
+        const auto& graph = engine.getGraph();
+        out.widening[n] = graph.width > 1.0f || graph.widthAmount > 1.0e-6f; // the widening's own rule
         engine.process (x, 0.5f * x, out.left[n], out.right[n]);
     }
     return out;
@@ -61,7 +66,7 @@ Output sampleBySample (Morrowhall::CorridorReverbEngine& engine, const Script& s
     changes do. */
 Output inBlocks (Morrowhall::CorridorReverbEngine& engine, const Script& script)
 {
-    Output out{std::vector<float> (script.length), std::vector<float> (script.length)};
+    Output out{std::vector<float> (script.length), std::vector<float> (script.length), {}};
     for (std::size_t n = 0; n < script.length; ++n)
     {
         out.left[n] = script.input (n);
@@ -97,6 +102,13 @@ TEST (ReverbBlocks, EveryPresetGivesTheSameSamplesInBlocksAsOneAtATime)
         const auto a = inBlocks (*blocks, script);
         const auto b = sampleBySample (*single, script);
 
+        // The script's edges happen: widening until it narrows, off for a stretch before it
+        // widens again, then on.
+        const auto offAt = std::find (b.widening.begin() + (long) script.narrowAt, b.widening.end(), false);
+        ASSERT_TRUE (b.widening[script.narrowAt - 1]) << "preset " << preset;
+        ASSERT_LT (offAt, b.widening.begin() + (long) script.wideAt) << "preset " << preset;
+        ASSERT_TRUE (b.widening[script.wideAt + 1]) << "preset " << preset;
+
         ASSERT_TRUE (a.left == b.left && a.right == b.right) << "preset " << preset;
     }
     // Both ways through the graph were taken.
@@ -114,12 +126,12 @@ TEST (ReverbBlocks, ARoomChangeOfflineFadesAndRebuildsAtTheSameSampleInBlocks)
     for (auto* engine : {blocks.get(), single.get()})
         engine->setOfflineRendering (true);
 
-    Output a{std::vector<float> (script.length), std::vector<float> (script.length)}, b = a;
+    Output a{std::vector<float> (script.length), std::vector<float> (script.length), {}}, b = a;
     std::size_t start = 0, k = 0;
     while (start < script.length)
     {
-        const auto size = std::min (static_cast<std::size_t> (kBlockSizes[k++ % kBlockSizes.size()]),
-                                    script.length - start);
+        const auto size =
+            std::min (static_cast<std::size_t> (kBlockSizes[k++ % kBlockSizes.size()]), script.length - start);
         if (start <= 4000 && 4000 < start + size)
         {
             blocks->setRoom (9);

@@ -344,7 +344,7 @@ TEST (ReverbEngineRooms, SeveralRequestsBeforeTheRebuildBuildOnlyTheLast)
     };
     const Case cases[] = {
         {{5, 9}, 9, 4},    // a chain of 4
-        {{5, 2}, 2, 5},    // back to the built preset: still rebuilt, the request for 5 is gone
+        {{5, 2}, 2, 5},    // back to the built preset: the request for 5 is gone
         {{9, 0, 3}, 3, 2}, // two metal boxes
     };
 
@@ -487,7 +487,7 @@ TEST (ReverbEngineLock, SettersOnlyStoreAndTheNextRebuildAppliesThem)
 
     // The next rebuild builds exactly what an engine prepared with these settings builds.
     engine->setRoom (5);
-    engine->handleUpdateNowIfNeeded();
+    roomstest::completeRoomChange (*engine);
     const auto reference = makeEngine (5, changed);
     EXPECT_TRUE (GraphState (engine->getGraph()) == GraphState (reference->getGraph()));
 }
@@ -518,7 +518,8 @@ TEST (ReverbEngineRealTime, ProcessingAndSettersAllocateNothingAfterARebuild)
     {
         SCOPED_TRACE (testing::Message() << "preset " << preset);
         engine->setRoom (preset);
-        engine->handleUpdateNowIfNeeded();
+        roomstest::completeRoomChange (*engine);
+        ASSERT_EQ (engine->getCurrentPreset(), preset);
 
         orvtest::AllocationScope scope;
         float l = 0.0f, r = 0.0f;

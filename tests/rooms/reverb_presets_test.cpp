@@ -9,6 +9,120 @@
 
 using namespace Morrowhall;
 
+namespace
+{
+// The eleven presets as the reverb is defined: topology and room count, then the modulation
+// depth, modulation rate (Hz) and diffusion columns.
+struct PresetRow
+{
+    int topology, rooms;
+    float modDepth, modRate, diffusion;
+};
+const PresetRow kRows[] = {
+    {Tree, 4, 0.12f, 0.25f, 0.70f},  {Ring, 4, 0.20f, 0.35f, 0.70f},  {Star, 5, 0.30f, 0.12f, 0.90f},
+    {Chain, 2, 0.08f, 0.45f, 0.55f}, {Ring, 3, 0.35f, 0.70f, 0.45f},  {Star, 6, 0.45f, 0.18f, 0.92f},
+    {Chain, 3, 0.10f, 0.40f, 0.35f}, {Tree, 5, 0.25f, 0.50f, 0.75f},  {Ring, 4, 0.60f, 1.20f, 0.65f},
+    {Chain, 4, 0.12f, 0.08f, 0.85f}, {Chain, 3, 0.05f, 0.60f, 0.30f},
+};
+
+/** Pipe j's length by topology: a j + b metres, limited to 0.1 .. 600. */
+float pipeLength (int topology, int j)
+{
+    const float a[] = {4.0f, 3.5f, 3.0f, 5.0f}, b[] = {5.0f, 4.0f, 5.0f, 3.0f};
+    return std::clamp (a[topology] * (float) j + b[topology], 0.1f, 600.0f);
+}
+
+// Surface material numbers.
+namespace surface
+{
+constexpr int Concrete = 0, Glass = 3, CarpetThick = 5, HeavyCurtain = 6, WoodDiffuser = 8, Metal = 10, Stone = 11,
+              Plaster = 13;
+}
+
+/** Room i of n in preset p: shape, one material for all six faces, width, height and depth in
+    metres before scaling, level and pan. */
+struct Setup
+{
+    int shape, material;
+    float width, height, depth, level, pan;
+};
+Setup setupOf (int p, int i, int n)
+{
+    const float fi = (float) i;
+    const float g = (float) std::max (n - 1, 1), s = (float) std::max (n / 2, 1), k = (float) ((i + 1) / 2);
+    const bool odd = i % 2 == 1;
+    const float j = odd ? 1.0f : -1.0f;
+    switch (p)
+    {
+        case 0:
+        {
+            const float w = 2 * fi + 6;
+            return {Vault, surface::Stone, w, 1.4f * w, 0.8f * w, 1.0f, fi / g - 0.5f};
+        }
+        case 1:
+        {
+            const float w = 1.5f * fi + 4;
+            return {Vault, odd ? surface::Plaster : surface::Glass, w, 1.2f * w, 0.6f * w, 0.9f, 0.8f * fi / g - 0.4f};
+        }
+        case 2:
+            return {Box, odd ? surface::HeavyCurtain : surface::Concrete, 15, 20, 10, 0.7f, j * 0.7f * k / s};
+        case 3:
+            return {Box, surface::Metal, 0.4f * fi + 2, 3 - 0.35f * fi, 0.05f, 1.0f, 0.5f};
+        case 4:
+        {
+            const float w = fi + 3;
+            return {RampedVault, surface::Plaster, w, 1.5f * w, 0.5f * w, 0.8f, odd ? 0.5f : -0.5f};
+        }
+        case 5:
+        {
+            const float w = 2.5f * fi + 5;
+            const int m[] = {surface::Plaster, surface::WoodDiffuser, surface::Stone};
+            return {Vault, m[i % 3], w, 1.1f * w, 0.7f * w, 0.8f, j * 0.8f * k / s};
+        }
+        case 6:
+        {
+            const float w = 0.3f * fi + 1.8f;
+            return {RampedVault,
+                    i % 3 == 1 ? surface::CarpetThick : surface::WoodDiffuser,
+                    w,
+                    0.9f * w,
+                    0.7f * w,
+                    1.0f,
+                    0.6f * fi / g - 0.3f};
+        }
+        case 7:
+        {
+            const float w = 1.5f * fi + 4;
+            return {Prism, surface::Glass, w, w, 0.8f * w, 0.9f, 1.2f * fi / g - 0.6f};
+        }
+        case 8:
+        {
+            const float w = fi + 3;
+            return {LShape, odd ? surface::Metal : surface::Stone, w, 1.2f * w, 0.6f * w, 0.9f, fi / g - 0.5f};
+        }
+        case 9:
+        {
+            const float w = 3 * fi + 8;
+            return {
+                Trapezoid,           odd ? surface::CarpetThick : surface::HeavyCurtain, w, 1.5f * w, 0.5f * w, 0.8f,
+                0.8f * fi / g - 0.4f};
+        }
+        default:
+        {
+            const int m[] = {surface::Concrete, surface::Glass, surface::Stone};
+            return {odd ? LShape : Box, m[i % 3], fi + 2, 1.5f * fi + 2.5f, 2.8f, 1.0f, odd ? 0.7f : -0.7f};
+        }
+    }
+}
+
+/** The room-size curve: settings 0 .. 0.7 .. 1 onto scales 0.5 .. 2.125 .. 3. */
+float sizeCurve (float x)
+{
+    const float m = x <= 0.7f ? x / 0.7f * 0.65f : 0.65f + (x - 0.7f) / 0.3f * 0.35f;
+    return m * 2.5f + 0.5f;
+}
+} // namespace
+
 TEST (ReverbPresets, BuildConnectedGraphsOfTheirTopology)
 {
     for (int preset = 0; preset < kNumReverbPresets; ++preset)
@@ -18,13 +132,13 @@ TEST (ReverbPresets, BuildConnectedGraphsOfTheirTopology)
         const auto& graph = engine->getGraph();
         const auto rooms = graph.getNumRooms();
         ASSERT_GE (rooms, 2u);
-        EXPECT_EQ (rooms, (std::size_t) kReverbPresets.rooms[(size_t) preset]);
+        EXPECT_EQ (rooms, (std::size_t) kRows[preset].rooms);
         for (std::size_t i = 0; i < rooms; ++i)
             EXPECT_EQ (graph.getRoom (i).id, (int) i);
 
         // Every room is reached from the input room through the pipes, each pipe carries its
         // connection, and its delay is its length at 343 m/s.
-        const bool ring = kReverbPresets.topology[(size_t) preset] == Ring;
+        const bool ring = kRows[preset].topology == Ring;
         ASSERT_EQ (graph.getNumPipes(), ring ? rooms : rooms - 1);
         ASSERT_EQ (graph.getNumConnections(), graph.getNumPipes());
         std::vector<bool> reached (rooms, false);
@@ -48,9 +162,10 @@ TEST (ReverbPresets, BuildConnectedGraphsOfTheirTopology)
             EXPECT_EQ (connection.fromRoom, pipe.fromRoom);
             EXPECT_EQ (connection.toRoom, pipe.toRoom);
             EXPECT_NE (pipe.fromRoom, pipe.toRoom);
-            EXPECT_GT (pipe.length, 0.0f);
-            EXPECT_GT (pipe.diameter, 0.0f);
-            EXPECT_NEAR (pipe.getDelayLine().getTargetDelay(), pipe.length / 343.0f * 44100.0f, 0.01f);
+            const float length = pipeLength (kRows[preset].topology, (int) j);
+            EXPECT_FLOAT_EQ (pipe.length, length);
+            EXPECT_FLOAT_EQ (pipe.diameter, kRows[preset].topology == Star ? 0.5f : 0.6f);
+            EXPECT_NEAR (pipe.getDelayLine().getTargetDelay(), length / 343.0f * 44100.0f, 0.01f);
         }
 
         // The input room runs first; without a ring, every room runs after the room feeding it.
@@ -88,14 +203,15 @@ TEST (ReverbPresets, SetUpTheirRoomsFromTheirSetupsAtTheMappedSize)
         {
             SCOPED_TRACE (testing::Message() << "preset " << preset << ", room " << i);
             const Room& room = graph.getRoom (i);
-            const auto setup = roomSetupForPreset (preset, (int) i, (int) rooms);
+            const auto setup = setupOf (preset, (int) i, (int) rooms);
             const auto& g = room.geometry;
             EXPECT_EQ (g.shape, setup.shape);
-            EXPECT_EQ (g.materials, setup.materials);
-            EXPECT_EQ (g.width, setup.width);
-            EXPECT_EQ (g.height, setup.height);
-            EXPECT_EQ (g.depth, setup.depth);
-            EXPECT_FLOAT_EQ (g.scale, mapSize (settings.roomSize));
+            for (int material : g.materials)
+                EXPECT_EQ (material, setup.material);
+            EXPECT_FLOAT_EQ (g.width, setup.width);
+            EXPECT_FLOAT_EQ (g.height, setup.height);
+            EXPECT_FLOAT_EQ (g.depth, setup.depth);
+            EXPECT_FLOAT_EQ (g.scale, sizeCurve (settings.roomSize));
 
             // Physical rooms, placed in the stereo field, the input room centred at full level.
             EXPECT_GT (g.width, 0.0f);
@@ -111,8 +227,8 @@ TEST (ReverbPresets, SetUpTheirRoomsFromTheirSetupsAtTheMappedSize)
             }
             else
             {
-                EXPECT_EQ (room.level, setup.level);
-                EXPECT_EQ (room.pan, setup.pan);
+                EXPECT_FLOAT_EQ (room.level, setup.level);
+                EXPECT_NEAR (room.pan, setup.pan, 1.0e-6f);
             }
 
             // The network was reconfigured from the scaled geometry.
@@ -157,17 +273,15 @@ TEST (ReverbPresets, TableRowsAndRoomCounts)
     EXPECT_EQ (graph.getConnection (1).toRoom, 2);
     EXPECT_FLOAT_EQ (graph.getPipe (1).length, 9.0f);
 
-    // The table's other columns stay where the rooms stay stable and audible: diffusion below
-    // 1, modulation slow and shallow.
+    // The table's other columns: each preset's modulation and diffusion.
     for (int preset = 0; preset < kNumReverbPresets; ++preset)
     {
         SCOPED_TRACE (testing::Message() << "preset " << preset);
-        EXPECT_GT (kReverbPresets.diffusion[(size_t) preset], 0.0f);
-        EXPECT_LT (kReverbPresets.diffusion[(size_t) preset], 1.0f);
-        EXPECT_GT (kReverbPresets.modRate[(size_t) preset], 0.0f);
-        EXPECT_LE (kReverbPresets.modRate[(size_t) preset], 2.0f);
-        EXPECT_GE (kReverbPresets.modDepth[(size_t) preset], 0.0f);
-        EXPECT_LE (kReverbPresets.modDepth[(size_t) preset], 1.0f);
+        EXPECT_EQ (kReverbPresets.topology[(size_t) preset], kRows[preset].topology);
+        EXPECT_EQ (kReverbPresets.rooms[(size_t) preset], kRows[preset].rooms);
+        EXPECT_FLOAT_EQ (kReverbPresets.modDepth[(size_t) preset], kRows[preset].modDepth);
+        EXPECT_FLOAT_EQ (kReverbPresets.modRate[(size_t) preset], kRows[preset].modRate);
+        EXPECT_FLOAT_EQ (kReverbPresets.diffusion[(size_t) preset], kRows[preset].diffusion);
     }
 }
 

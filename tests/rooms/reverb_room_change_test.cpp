@@ -141,13 +141,17 @@ TEST (ReverbEngineRoomChange, TheWetFadesOutBeforeTheRebuildAndComesBackAfter)
     };
     run (kBefore);
 
-    // The message thread's rebuild, while the audio thread goes on processing.
+    // The message thread takes its steps as it comes round, while the audio thread goes on.
     engine->setRoom (9);
     std::atomic<bool> rebuilt{false};
     std::thread messageThread (
         [&]
         {
-            engine->handleUpdateNowIfNeeded();
+            while (engine->getCurrentPreset() != 9)
+            {
+                engine->serviceRequests();
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
             rebuilt = true;
         });
     const std::size_t requestAt = n;
@@ -157,7 +161,7 @@ TEST (ReverbEngineRoomChange, TheWetFadesOutBeforeTheRebuildAndComesBackAfter)
     const std::size_t rebuiltBy = n;
     run (kAfter);
 
-    ASSERT_EQ (engine->getCurrentPreset(), 9);
+    ASSERT_EQ (engine->getRequestRebuildCount(), 1);
     const std::size_t window = 2205; // 50 ms
     const double before = orvtest::largestJump (out, requestAt - window, requestAt);
     const double around = orvtest::largestJump (out, requestAt, rebuiltBy + window);
@@ -169,6 +173,80 @@ TEST (ReverbEngineRoomChange, TheWetFadesOutBeforeTheRebuildAndComesBackAfter)
     for (std::size_t k = rebuiltBy + 8820; k < out.size(); ++k)
         wet = std::max (wet, (double) std::abs (out[k] - dry * tone (k)));
     EXPECT_GT (wet, 0.01);
+}
+
+TEST (ReverbEngineRoomChange, TheMessageThreadNeverWaitsForTheAudioThread)
+{
+    // With the audio thread stalled, each step returns at once and the old room keeps its sound;
+    // the rebuild comes at the first step after the audio thread has faded the wet out.
+    roomstest::ReverbSettings s;
+    s.space = 0.6f;
+    auto engine = prepared (2, s);
+    float l = 0.0f, r = 0.0f;
+    for (std::size_t n = 0; n < 4410; ++n)
+        engine->process (tone (n), tone (n), l, r);
+
+    engine->setRoom (9);
+    for (int tick = 0; tick < 20; ++tick) // 200 ms of timer ticks without a single sample
+    {
+        engine->serviceRequests();
+        ASSERT_EQ (engine->getCurrentPreset(), 2) << "rebuilt without the fade";
+    }
+
+    const auto fadeSamples = (std::size_t) std::lround (CorridorReverbEngine::kWetFadeSeconds * kRate);
+    for (std::size_t n = 0; n < fadeSamples + 1; ++n)
+        engine->process (tone (n), tone (n), l, r);
+    engine->serviceRequests();
+    EXPECT_EQ (engine->getCurrentPreset(), 9);
+    EXPECT_EQ (engine->getRequestRebuildCount(), 1);
+}
+
+TEST (ReverbEngineRoomChange, HostBlocksLongerThanTheFadeStillGetIt)
+{
+    // Blocks of 8192 samples (186 ms) with the message thread's ticks between them: the fade
+    // runs inside a block, the rebuild waits for it, and the new room fades in.
+    roomstest::ReverbSettings s;
+    s.space = 0.6f;
+    s.roomDecay = 0.8f;
+    auto engine = prepared (2, s);
+    constexpr int kHostBlock = 8192;
+    std::vector<float> left, right (kHostBlock);
+    std::size_t n = 0;
+    const auto block = [&]
+    {
+        const auto start = left.size();
+        left.resize (start + kHostBlock);
+        for (int k = 0; k < kHostBlock; ++k, ++n)
+            left[start + (std::size_t) k] = right[(std::size_t) k] = tone (n);
+        engine->processBlock (left.data() + start, right.data(), kHostBlock);
+    };
+    for (int b = 0; b < 3; ++b)
+        block();
+
+    const std::size_t requestAt = left.size();
+    engine->setRoom (9);
+    engine->serviceRequests();
+    int blocks = 0;
+    while (engine->getCurrentPreset() != 9 && blocks < 10)
+    {
+        block();
+        ++blocks;
+        engine->serviceRequests();
+    }
+    ASSERT_EQ (engine->getCurrentPreset(), 9);
+    EXPECT_EQ (blocks, 1) << "the fade runs within one long block";
+    for (int b = 0; b < 2; ++b)
+        block();
+
+    const std::size_t window = 2205;
+    const double before = orvtest::largestJump (left, requestAt - window, requestAt);
+    const auto rebuiltAt = requestAt + kHostBlock;
+    EXPECT_LE (orvtest::largestJump (left, requestAt, rebuiltAt + window), 2.0 * before)
+        << "a step while the room changed";
+
+    // Between the fade-out and the fade-in only the dry tone sounds.
+    const float dry = engine->getGraph().dry;
+    EXPECT_LT (std::abs (left[rebuiltAt] - dry * tone (rebuiltAt)), 1.0e-3f);
 }
 
 TEST (ReverbEngineRoomChange, AJumpInSpaceMovesTheOutputSmoothly)
@@ -218,10 +296,10 @@ TEST (ReverbEngineOffline, ARequestIsBuiltOnTheRenderingThreadAtAFixedSample)
     const auto second = renderWithChange (secondPresets);
     EXPECT_EQ (first, second);
 
-    // Built once the 20 ms fade that starts at the request has run out, and not before.
+    // Built once the wet has faded out over 20 ms from the request, and not before.
     const auto builtAt =
         static_cast<std::size_t> (std::find (firstPresets.begin(), firstPresets.end(), 9) - firstPresets.begin());
-    EXPECT_EQ (builtAt, 11025u + 881u);
+    EXPECT_NEAR ((double) builtAt - 11025.0, 0.02 * kRate, 1.0);
     EXPECT_EQ (firstPresets.back(), 9);
 }
 
@@ -267,7 +345,8 @@ TEST (ReverbEngineRebuild, ReusedRoomsSoundExactlyAsNewOnes)
             reused->process (input[n], -input[n], scratch[n], r);
         }
         reused->setRoom (preset);
-        reused->handleUpdateNowIfNeeded();
+        roomstest::completeRoomChange (*reused);
+        ASSERT_EQ (reused->getCurrentPreset(), preset);
         auto fresh = prepared (preset, s);
 
         std::vector<float> a (input.size()), b (input.size());
@@ -303,22 +382,29 @@ TEST (ReverbEngineRebuild, ARebuildAtThePreparedRateAllocatesNoBuffers)
 //==============================================================================
 // Tail.
 
-TEST (ReverbEngineTail, TheEstimateCoversTheMeasuredTailAndStaysFiniteAtTheTop)
+TEST (ReverbEngineTail, TheEstimateCoversTheMeasuredFallAndNoMore)
 {
-    for (int preset : {6, 5, 9, 2})
+    // A burst, then silence until the output has fallen 100 dB below its peak (from full scale,
+    // below anything a host could play) and stayed there for a second.
+    struct Case
     {
-        SCOPED_TRACE (testing::Message() << "preset " << preset);
+        int preset;
+        float size, decay;
+    };
+    const Case cases[] = {{6, 0.0f, 0.6f}, {5, 0.5f, 0.6f}, {9, 1.0f, 0.6f}, {2, 0.5f, 0.0f},
+                          {2, 0.5f, 0.8f}, {9, 0.0f, 1.0f}, {6, 1.0f, 0.9f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "preset " << c.preset << ", size " << c.size << ", decay " << c.decay);
         roomstest::ReverbSettings s;
-        s.space = 1.0f;
-        s.roomDecay = 0.3f; // tails of a few seconds keep the render short
-        auto engine = prepared (preset, s);
+        s.roomSize = c.size;
+        s.roomDecay = c.decay;
+        auto engine = prepared (c.preset, s);
         const double estimate = engine->getTailSeconds();
         ASSERT_TRUE (std::isfinite (estimate));
 
-        // A burst, then silence until the output has stayed 90 dB below its peak for a second
-        // (a decaying room does not come back), or until the estimate has passed.
         const auto burst = roomstest::noise (4410, 51);
-        const auto limit = static_cast<std::size_t> ((estimate + 1.0) * kRate);
+        const auto limit = static_cast<std::size_t> ((estimate + 2.0) * kRate);
         const auto quietSpan = static_cast<std::size_t> (kRate);
         double peak = 0.0;
         std::size_t last = 0;
@@ -329,21 +415,34 @@ TEST (ReverbEngineTail, TheEstimateCoversTheMeasuredTailAndStaysFiniteAtTheTop)
             engine->process (x, x, l, r);
             const double level = std::max (std::abs (l), std::abs (r));
             peak = std::max (peak, level);
-            if (level > peak * 3.1623e-5) // -90 dB
+            if (level > peak * 1.0e-5) // -100 dB
                 last = n;
         }
         const double measured = static_cast<double> (last - burst.size()) / kRate;
         EXPECT_GE (estimate, measured);
-        EXPECT_LT (estimate, 10.0 * measured + 1.0) << "far beyond any tail: hosts would waste time";
+        EXPECT_LE (estimate, 2.0 * measured + 2.0) << "far beyond the tail: hosts would waste time";
     }
+}
 
-    // At the top of the decay the rooms ring for a long time but still die away.
-    roomstest::ReverbSettings high, top;
-    high.roomDecay = 0.9f;
+TEST (ReverbEngineTail, RoomsThatHoldTheirSoundHaveNoEnd)
+{
+    // At the top of the decay the large rooms hold; small rooms still ring out at any decay.
+    roomstest::ReverbSettings top;
     top.roomDecay = 1.0f;
-    const double atTop = prepared (2, top)->getTailSeconds();
-    EXPECT_TRUE (std::isfinite (atTop));
-    EXPECT_GT (atTop, prepared (2, high)->getTailSeconds());
+    EXPECT_EQ (prepared (2, top)->getTailSeconds(), std::numeric_limits<double>::infinity());
+    top.roomSize = 0.0f;
+    EXPECT_TRUE (std::isfinite (prepared (2, top)->getTailSeconds()));
+
+    // Between the two, the estimate grows with the decay.
+    double previous = 0.0;
+    for (const float decay : {0.0f, 0.5f, 0.8f, 0.9f, 0.95f})
+    {
+        roomstest::ReverbSettings s;
+        s.roomDecay = decay;
+        const double seconds = prepared (2, s)->getTailSeconds();
+        EXPECT_GT (seconds, previous) << "decay " << decay;
+        previous = seconds;
+    }
 }
 
 TEST (ReverbEngineRequests, TheAudioThreadPostsNothingAndTheMessageThreadFindsItsRequest)

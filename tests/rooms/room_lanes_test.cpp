@@ -62,8 +62,17 @@ ORVANTH_AVX2_FUNCTION void filterEightWide (AbsorptionFilterBank& bank, Lines& x
 #endif
 } // namespace
 
-TEST (RoomLanes, EightLaneRoomMatchesTheLineLoop)
+/** A room's lanes (four or eight wide), sample for sample as its line-by-line loop. */
+class RoomLanes : public ::testing::TestWithParam<bool>
 {
+};
+
+TEST_P (RoomLanes, RoomMatchesTheLineLoop)
+{
+    const bool eightWide = GetParam();
+    if (eightWide && !FeedbackDelayNetwork::eightWideLanesAvailable())
+        GTEST_SKIP() << "this processor has only the four-wide halves";
+
     // Gentle and loud inputs, the limiter driven hard at the top feedback, the fastest and
     // deepest modulation (phase wraps every 0.2 s), dark and bright damping, three rates.
     const LaneCase cases[] = {
@@ -73,52 +82,53 @@ TEST (RoomLanes, EightLaneRoomMatchesTheLineLoop)
         {96000.0, RoomShape::Trapezoid, 0.97f, 0.7f, 2.0f, 0.5f, 3.0f},
     };
 
-    for (const bool eightWide : {false, true})
-        for (const auto& c : cases)
+    for (const auto& c : cases)
+    {
+        auto lanes = makeRoom (c);
+        auto loop = makeRoom (c);
+        lanes->setEightWideLanes (eightWide);
+        ASSERT_EQ (lanes->usesEightWideLanes(), eightWide);
+        ASSERT_EQ (lanes->getNumLines(), FeedbackDelayNetwork::kMaxLines);
+
+        const auto length = static_cast<std::size_t> (1.5 * c.rate);
+        const auto input = roomstest::noise (length, 11);
+        std::size_t mismatches = 0;
+        for (std::size_t n = 0; n < length; ++n)
         {
-            if (eightWide && !FeedbackDelayNetwork::eightWideLanesAvailable())
-                break; // this processor has only the four-wide halves
-            auto lanes = makeRoom (c);
-            auto loop = makeRoom (c);
-            lanes->setEightWideLanes (eightWide);
-            ASSERT_EQ (lanes->usesEightWideLanes(), eightWide);
-            ASSERT_EQ (lanes->getNumLines(), FeedbackDelayNetwork::kMaxLines);
+            if (n == length / 3) // settings move mid-run: smoothing and control-rate redesigns follow
+                for (auto* network : {lanes.get(), loop.get()})
+                {
+                    network->setBrightness (1.7f - c.brightness * 0.5f);
+                    network->setModulationDepth (1.0f - c.modDepth);
+                    network->setDiffusion (0.9f);
+                }
+            if (n == length / 4 || n == 2 * length / 3) // a new rate holds from the next sample on
+                for (auto* network : {lanes.get(), loop.get()})
+                    network->setModulationRate (c.modRate * 0.5f + 0.4f * (float) (n % 3));
+            // The absorption leans toward curtain as the room gets louder, as the graph drives it.
+            const float morph = std::min (1.0f, std::abs (lanes->getLineOutputs()[n % 8]));
+            lanes->setAbsorptionMorph (morph);
+            loop->setAbsorptionMorph (morph);
 
-            const auto length = static_cast<std::size_t> (1.5 * c.rate);
-            const auto input = roomstest::noise (length, 11);
-            std::size_t mismatches = 0;
-            for (std::size_t n = 0; n < length; ++n)
-            {
-                if (n == length / 3) // settings move mid-run: smoothing and control-rate redesigns follow
-                    for (auto* network : {lanes.get(), loop.get()})
-                    {
-                        network->setBrightness (1.7f - c.brightness * 0.5f);
-                        network->setModulationDepth (1.0f - c.modDepth);
-                        network->setDiffusion (0.9f);
-                    }
-                if (n == length / 4 || n == 2 * length / 3) // a new rate holds from the next sample on
-                    for (auto* network : {lanes.get(), loop.get()})
-                        network->setModulationRate (c.modRate * 0.5f + 0.4f * (float) (n % 3));
-                // The absorption leans toward curtain as the room gets louder, as the graph drives it.
-                const float morph = std::min (1.0f, std::abs (lanes->getLineOutputs()[n % 8]));
-                lanes->setAbsorptionMorph (morph);
-                loop->setAbsorptionMorph (morph);
-
-                const float x = n < length / 2 ? c.inputLevel * input[n] : 0.0f;
-                const float a = lanes->process (x);
-                const float b = loop->processLineByLine (x);
-                bool same = sameBits (a, b) && sameBits (lanes->getSideOutput(), loop->getSideOutput());
-                for (std::size_t k = 0; k < FeedbackDelayNetwork::kMaxLines; ++k)
-                    same = same && sameBits (lanes->getLineOutputs()[k], loop->getLineOutputs()[k]);
-                mismatches += same ? 0 : 1;
-                ASSERT_TRUE (std::isfinite (a));
-            }
-            EXPECT_EQ (mismatches, 0u) << "rate " << c.rate << " shape " << c.shape << (eightWide ? " eight" : " four")
-                                       << "-wide";
+            const float x = n < length / 2 ? c.inputLevel * input[n] : 0.0f;
+            const float a = lanes->process (x);
+            const float b = loop->processLineByLine (x);
+            bool same = sameBits (a, b) && sameBits (lanes->getSideOutput(), loop->getSideOutput());
+            for (std::size_t k = 0; k < FeedbackDelayNetwork::kMaxLines; ++k)
+                same = same && sameBits (lanes->getLineOutputs()[k], loop->getLineOutputs()[k]);
+            mismatches += same ? 0 : 1;
+            ASSERT_TRUE (std::isfinite (a));
         }
+        EXPECT_EQ (mismatches, 0u) << "rate " << c.rate << " shape " << c.shape << (eightWide ? " eight" : " four")
+                                   << "-wide";
+    }
 }
 
-TEST (RoomLanes, AbsorptionLanesMatchOneLineAtATime)
+INSTANTIATE_TEST_SUITE_P (Widths, RoomLanes, ::testing::Values (false, true),
+                          [] (const ::testing::TestParamInfo<bool>& wide)
+                          { return wide.param ? "EightWide" : "FourWide"; });
+
+TEST (RoomLaneFilters, AbsorptionLanesMatchOneLineAtATime)
 {
     using Filter = void (*) (AbsorptionFilterBank&, Lines&);
     std::vector<std::pair<const char*, Filter>> widths{{"four-wide", filterFourWide}};
@@ -126,6 +136,7 @@ TEST (RoomLanes, AbsorptionLanesMatchOneLineAtATime)
     if (orvanth::avx2Available())
         widths.push_back ({"eight-wide", filterEightWide});
 #endif
+    const bool eightWideChecked = widths.size() > 1;
 
     for (const auto& [name, filter] : widths)
     {
@@ -149,9 +160,11 @@ TEST (RoomLanes, AbsorptionLanesMatchOneLineAtATime)
                 ASSERT_TRUE (sameBits (y[k], x[k])) << name << ", sample " << n << " line " << k;
         }
     }
+    if (!eightWideChecked)
+        GTEST_SKIP() << "the four-wide lanes match; this processor or build has no eight-wide ones to check";
 }
 
-TEST (RoomLanes, CopiedAbsorptionDesignMatchesItsOwn)
+TEST (RoomLaneFilters, CopiedAbsorptionDesignMatchesItsOwn)
 {
     // Lines sharing a material take a copy of the first line's design instead of their own.
     AbsorptionFilterBank designed, copied;

@@ -11,6 +11,9 @@ struct SoakCase
 {
     double sampleRate;
     unsigned seed;
+    // Where the signal enters the finishing stage, whose clip would hide a runaway: 1.4 times
+    // the level this seeded run reaches, so twice the level fails.
+    float finishingInputBound;
     double randomSeconds = 40.0; // shorter at the highest rates, to keep the run time modest
 };
 
@@ -22,11 +25,6 @@ constexpr int kPreparedBlock = 1024;
 constexpr int kMaxBlock = 4096;         // four times the prepared size
 constexpr double kTailSeconds = 14.0;   // longest release (6 s) ends after 1.81 x 6 s
 constexpr double kSilence = 1.0e-6;     // -120 dBFS
-// Where the signal enters the finishing stage: random automation of every parameter at once
-// peaks at 0.6 to 6.6 there over sixteen runs of each rate, and single runs at 22.05 kHz have
-// reached 8.4 (the octave stops start at a different phase every run, so runs differ); a
-// runaway grows far past it.
-constexpr float kSoakFinishingInputBound = 16.0f;
 } // namespace
 
 TEST_P (Soak, RandomMidiAndAutomationStayFiniteBoundedAndAllocationFree)
@@ -38,6 +36,9 @@ TEST_P (Soak, RandomMidiAndAutomationStayFiniteBoundedAndAllocationFree)
 
     OrvanthAudioProcessor processor;
     orvanth::seedThreadRandom (param.seed);
+    // The voices' own generators for the octave stops' start phases: seeded too, so a run repeats.
+    for (int k = 0; k < OrvanthAudioProcessor::kNumVoices; ++k)
+        const_cast<orvanth::OrvanthVoice*> (processor.getVoice (k))->seedStopPhases (param.seed + (unsigned) k);
     processor.setRateAndBufferSizeDetails (param.sampleRate, kPreparedBlock);
     processor.prepareToPlay (param.sampleRate, kPreparedBlock);
 
@@ -145,13 +146,15 @@ TEST_P (Soak, RandomMidiAndAutomationStayFiniteBoundedAndAllocationFree)
     }
 
     EXPECT_TRUE (finite);
-    EXPECT_LT (largestIntoFinishing, kSoakFinishingInputBound);
+    EXPECT_LT (largestIntoFinishing, param.finishingInputBound);
     EXPECT_EQ (allocations, 0u);
     EXPECT_LT (tailPeak, kSilence);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, Soak,
-                          ::testing::Values (SoakCase{8000.0, 44}, SoakCase{11025.0, 55}, SoakCase{22050.0, 66},
-                                             SoakCase{44100.0, 11}, SoakCase{48000.0, 22}, SoakCase{96000.0, 33},
-                                             SoakCase{192000.0, 77, 10.0}, SoakCase{384000.0, 88, 5.0}),
+                          // Levels reached into the finishing stage: 0.65, 1.01, 2.81, 3.99, 1.00, 4.75, 2.97, 4.63.
+                          ::testing::Values (SoakCase{8000.0, 44, 0.91f}, SoakCase{11025.0, 55, 1.42f},
+                                             SoakCase{22050.0, 66, 3.94f}, SoakCase{44100.0, 11, 5.6f},
+                                             SoakCase{48000.0, 22, 1.4f}, SoakCase{96000.0, 33, 6.7f},
+                                             SoakCase{192000.0, 77, 4.2f, 10.0}, SoakCase{384000.0, 88, 6.5f, 5.0}),
                           [] (const auto& test) { return "sr" + std::to_string ((int) test.param.sampleRate); });

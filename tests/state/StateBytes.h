@@ -5,7 +5,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace orvtest
@@ -47,9 +50,25 @@ inline void restoreState (juce::AudioProcessor& p, const juce::MemoryBlock& bloc
     p.setStateInformation (block.getData(), (int) block.getSize());
 }
 
+/** A parameter's raw value; a missing id fails the test and reads as NaN (which equals nothing). */
 inline float rawValue (OrvanthAudioProcessor& p, const juce::String& id)
 {
-    return p.apvts.getRawParameterValue (id)->load();
+    const auto* value = p.apvts.getRawParameterValue (id);
+    if (value == nullptr)
+    {
+        ADD_FAILURE() << "the processor has no parameter \"" << id << "\"";
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+    return value->load();
+}
+
+/** Sets one parameter's value in a state's XML; a state without that id fails the test. */
+inline void setStateValue (juce::XmlElement& state, const juce::String& id, const juce::String& text)
+{
+    if (auto* child = state.getChildByAttribute ("id", id))
+        child->setAttribute ("value", text);
+    else
+        ADD_FAILURE() << "the state has no parameter \"" << id << "\"";
 }
 
 /** Every parameter's plain value, in host order. */

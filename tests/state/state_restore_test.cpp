@@ -34,6 +34,11 @@ juce::MemoryBlock blockOf (const juce::XmlElement& xml)
 float defaultOf (OrvanthAudioProcessor& p, const juce::String& id)
 {
     auto* param = p.apvts.getParameter (id);
+    if (param == nullptr)
+    {
+        ADD_FAILURE() << "the processor has no parameter \"" << id << "\"";
+        return std::numeric_limits<float>::quiet_NaN();
+    }
     return param->convertFrom0to1 (param->getDefaultValue());
 }
 } // namespace
@@ -298,7 +303,7 @@ TEST (SavedStateRestore, NonFiniteValuesTakeTheirDefaultsAndTheOutputStaysFinite
         {"legacy", "nan"},  {"eco", "inf"},     {"roomdecay", "-1e300"},
     };
     for (const auto& [id, text] : poisoned)
-        xml->getChildByAttribute ("id", id)->setAttribute ("value", text);
+        setStateValue (*xml, id, text);
 
     auto restoreInto = [&] (OrvanthAudioProcessor& p) { restoreState (p, blockOf (*xml)); };
 
@@ -325,11 +330,10 @@ TEST (SavedStateRestore, NonFiniteValuesTakeTheirDefaultsAndTheOutputStaysFinite
     // at random phases of their own, so both renders leave them off.
     juce::XmlElement poisonedQuiet (*xml);
     for (const auto* stop : {"stop16", "stop4"})
-        poisonedQuiet.getChildByAttribute ("id", stop)->setAttribute ("value", "0");
+        setStateValue (poisonedQuiet, stop, "0");
     juce::XmlElement repaired (poisonedQuiet);
     for (const auto& [id, text] : poisoned)
-        repaired.getChildByAttribute ("id", id)->setAttribute ("value",
-                                                               juce::String::formatted ("%.9g", defaultOf (p, id)));
+        setStateValue (repaired, id, juce::String::formatted ("%.9g", defaultOf (p, id)));
 
     Script script;
     script.noteOn (0, 48).noteOn (0, 60).noteOn (100, 67).controller (50, 1, 127).pitchWheel (200, 16383);
@@ -348,7 +352,8 @@ TEST (NonFiniteParameters, ChoiceIndicesFallBackInsteadOfReadingOutOfBounds)
     // with a choice must fall back instead of reading out of bounds, and all of them to
     // the same choice: the render must match one made at that choice bit for bit.
     // NaN reads as each parameter's default: "Abyss" for the room.
-    const std::pair<const char*, float> fallbacks[] = {{"synmode", 0.0f}, {"bendrange", 1.0f}, {"room", 3.0f}}; // each default
+    const std::pair<const char*, float> fallbacks[] = {
+        {"synmode", 0.0f}, {"bendrange", 1.0f}, {"room", 3.0f}}; // each default
     for (const auto& [id, fallback] : fallbacks)
     {
         SCOPED_TRACE (id);
@@ -358,7 +363,12 @@ TEST (NonFiniteParameters, ChoiceIndicesFallBackInsteadOfReadingOutOfBounds)
         {
             return renderFresh (script, 24000, {},
                                 [id, raw] (OrvanthAudioProcessor& p)
-                                { p.apvts.getRawParameterValue (id)->store (raw); });
+                                {
+                                    if (auto* value = p.apvts.getRawParameterValue (id))
+                                        value->store (raw);
+                                    else
+                                        ADD_FAILURE() << "the processor has no parameter \"" << id << "\"";
+                                });
         };
         const auto result = renderWith (std::numeric_limits<float>::quiet_NaN());
         const auto expected = renderWith (fallback);

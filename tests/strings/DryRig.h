@@ -6,6 +6,7 @@
 #include "support/Render.h"
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -13,11 +14,26 @@ namespace orvtest
 {
 constexpr int kVoiceSlots = OrvanthAudioProcessor::kNumVoices;
 
-/** Constant-power pan gains of the voice slots. */
-constexpr float kPanLeft[kVoiceSlots] = {0.738119f, 0.674671f, 0.795625f, 0.605790f,
-                                         0.846724f, 0.532032f, 0.891007f, 0.453990f};
-constexpr float kPanRight[kVoiceSlots] = {0.674671f, 0.738119f, 0.605790f, 0.795625f,
-                                          0.532032f, 0.846724f, 0.453990f, 0.891007f};
+/** Constant-power pan gains of the voice slots: slot k sits at pi/4 + d_k pi/70, with d_k
+    -1, 1, -3, 3, -5, 5, -7, 7 (alternating either side of the centre, the first pair nearest). */
+struct PanTable
+{
+    float left[kVoiceSlots], right[kVoiceSlots];
+
+    PanTable()
+    {
+        for (int k = 0; k < kVoiceSlots; ++k)
+        {
+            const int d = (k % 2 == 0 ? -1 : 1) * (2 * (k / 2) + 1);
+            const double angle = juce::MathConstants<double>::pi * (0.25 + d / 70.0);
+            left[k] = (float) std::cos (angle);
+            right[k] = (float) std::sin (angle);
+        }
+    }
+};
+inline const PanTable kPanTable;
+inline const float (&kPanLeft)[kVoiceSlots] = kPanTable.left;
+inline const float (&kPanRight)[kVoiceSlots] = kPanTable.right;
 
 /** The dry (panned voice and string) mix and every voice's own output, block by block. */
 struct DryRender

@@ -1,5 +1,6 @@
 #include "support/AllocationCounter.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 
@@ -29,13 +30,16 @@ thread_local std::size_t countedOnThread = 0;
 
 #if ORVTEST_COUNT_MALLOC
 // A breakpoint on this finds the caller of a counted malloc ("break orvtestCountedMalloc").
-extern "C" __attribute__ ((noinline)) void orvtestCountedMalloc() { asm volatile (""); }
+extern "C" __attribute__ ((noinline)) void orvtestCountedMalloc() { asm volatile(""); }
 
 extern "C"
 {
     void* __libc_malloc (std::size_t);
     void* __libc_calloc (std::size_t, std::size_t);
     void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void* __libc_valloc (std::size_t);
+    void* __libc_pvalloc (std::size_t);
 
     void* malloc (std::size_t size)
     {
@@ -66,18 +70,72 @@ extern "C"
         }
         return __libc_realloc (p, size);
     }
+
+    // The aligned allocators (vector code, and std::aligned_alloc behind aligned operator new
+    // in other libraries) are allocations too.
+    void* memalign (std::size_t alignment, std::size_t size)
+    {
+        if (countingMalloc)
+        {
+            ++countedOnThread;
+            orvtestCountedMalloc();
+        }
+        return __libc_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (std::size_t alignment, std::size_t size) { return memalign (alignment, size); }
+
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+    {
+        if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+        void* p = memalign (alignment, size);
+        if (p == nullptr)
+            return ENOMEM;
+        *result = p;
+        return 0;
+    }
+
+    void* valloc (std::size_t size)
+    {
+        if (countingMalloc)
+        {
+            ++countedOnThread;
+            orvtestCountedMalloc();
+        }
+        return __libc_valloc (size);
+    }
+
+    void* pvalloc (std::size_t size)
+    {
+        if (countingMalloc)
+        {
+            ++countedOnThread;
+            orvtestCountedMalloc();
+        }
+        return __libc_pvalloc (size);
+    }
 }
 #endif
 
 namespace
 {
-/** The allocator behind operator new, not counted a second time. */
+/** The allocators behind operator new, not counted a second time. */
 void* rawMalloc (std::size_t size)
 {
 #if ORVTEST_COUNT_MALLOC
     return __libc_malloc (size);
 #else
     return std::malloc (size);
+#endif
+}
+
+void* rawAligned (std::size_t alignment, std::size_t size)
+{
+#if ORVTEST_COUNT_MALLOC
+    return __libc_memalign (alignment, size);
+#else
+    return std::aligned_alloc (alignment, size);
 #endif
 }
 
@@ -106,7 +164,7 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 
     size = (size + align - 1) / align * align;
 
-    if (void* p = std::aligned_alloc (align, size))
+    if (void* p = rawAligned (align, size))
         return p;
 
     throw std::bad_alloc();

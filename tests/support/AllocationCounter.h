@@ -9,8 +9,9 @@ namespace orvtest
     calls made on a thread inside an AllocationScope are counted.
 
     JUCE's own containers and filter states allocate with malloc instead, so a scope
-    counts malloc, calloc and realloc too (outside sanitizer builds, whose malloc must
-    stay their own); Allocators::newOnly narrows it to operator new. */
+    counts the C allocator too: malloc, calloc, realloc and the aligned ones (aligned_alloc,
+    posix_memalign, memalign, valloc, pvalloc), outside sanitizer builds, whose allocator must
+    stay their own; Allocators::newOnly narrows it to operator new. */
 class AllocationScope
 {
 public:

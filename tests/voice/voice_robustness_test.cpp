@@ -7,8 +7,8 @@ using namespace orvtest;
 
 namespace
 {
-// A voice peaks near 0.15 at full velocity; full scale means something ran away.
-constexpr double kBound = 1.0;
+// The loudest combination below peaks at 0.135; 1.4 times that fails a voice twice as loud.
+constexpr double kBound = 0.19;
 } // namespace
 
 TEST (VoiceRobustness, EveryCombinationStaysFiniteAndBounded)
@@ -41,7 +41,7 @@ TEST (VoiceRobustness, EveryCombinationStaysFiniteAndBounded)
                                 << sr << " Hz, row " << row << ", eco " << eco << ", legacy " << legacy << ", note "
                                 << note << ", wheel " << wheel << ", bend " << bendWheel << ": peak " << p;
                         }
-    EXPECT_GT (loudest, 0.05);
+    EXPECT_GT (loudest, 0.7 * 0.135);
 }
 
 TEST (VoiceRobustness, TopStopOfTheHighestNoteWrapsAtLowRates)

@@ -166,13 +166,16 @@ TEST (VoiceTone, ProfileLookupInterpolatesTheRowsAndClamps)
     }
 
     // Legacy mode swaps only the level trims, for its own ones.
+    const float modernTrims[] = {0.75f, 0.892f, 0.831f, 0.488f, 1.088f, 0.84f, 0.69f, 1.004f};
+    const float legacyTrims[] = {0.615f, 0.991f, 0.973f, 0.559f, 1.32f, 1.0f, 0.542f, 1.2f};
+    ASSERT_EQ (rows, 8);
     for (int r = 0; r < rows; ++r)
     {
         const float form = (float) r / (float) (rows - 1);
         auto modern = fields (orvanth::lookupProfile (form, false));
         auto legacy = fields (orvanth::lookupProfile (form, true));
-        EXPECT_NEAR (legacy.back(), orvanth::kLegacyLevelTrims[r], 1.0e-6f) << r;
-        EXPECT_NEAR (modern.back(), orvanth::kProfiles[r][orvanth::kProfileColumns - 1], 1.0e-6f) << r;
+        EXPECT_NEAR (legacy.back(), legacyTrims[r], 1.0e-6f) << r;
+        EXPECT_NEAR (modern.back(), modernTrims[r], 1.0e-6f) << r;
         modern.back() = legacy.back() = 0.0f;
         EXPECT_EQ (modern, legacy) << r;
     }
