@@ -122,7 +122,7 @@ void CorridorReverbEngine::prepare (double newSampleRate)
     graph.snapGains(); // the first block starts at its levels
     dryWhileBusy.store (graph.getDryGainNow(), std::memory_order_relaxed);
     graph.wetScale = 1.0f; // a new network is silent: nothing to fade in
-    fadeOutRequested.store (false, std::memory_order_relaxed);
+    askFadeOut (false);
     wetSilent.store (false, std::memory_order_relaxed);
     heardSinceBuild.store (false, std::memory_order_relaxed);
     ready.store (true, std::memory_order_relaxed);
@@ -161,25 +161,35 @@ void CorridorReverbEngine::serviceRequests()
     cancelPendingUpdate();
 
     // Offline renders serve their requests on their own thread, at a sample fixed by the render.
-    if (offline.load (std::memory_order_relaxed))
+    if (offline.load())
         return;
 
+    // The lock would pass the audio thread's samples dry: the fade is asked for without it, and
+    // only if nothing changed the request since it was seen (a rebuild on the rendering thread,
+    // say, when the host has just turned offline).
+    const auto seen = fadeOutWord.load();
     if (!isRequestWaiting())
     {
         // The request was taken back (the built preset asked for again) while its fade ran: the
         // wet comes back in.
-        fadeOutRequested.store (false, std::memory_order_relaxed);
+        if (isFadeOutIn (seen))
+            askFadeOutIfUnchanged (seen, false);
         return;
     }
 
-    if (isWetHeard() && !wetSilent.load (std::memory_order_relaxed))
+    if (isWetHeard() && !wetSilent.load())
     {
         // The audio thread fades the wet out, however long its blocks; a later tick finds it silent.
-        fadeOutRequested.store (true, std::memory_order_relaxed);
+        if (!isFadeOutIn (seen))
+            askFadeOutIfUnchanged (seen, true);
         return;
     }
 
-    rebuildForRequest (Rebuilder::messageThread);
+    const juce::SpinLock::ScopedLockType hold (lock);
+    // Looked at again under the lock: the wet is still silent, the request still waits, and the
+    // host has not turned offline meanwhile.
+    if (!offline.load() && isRequestWaiting() && !(isWetHeard() && !wetSilent.load()))
+        rebuildLocked();
 }
 
 void CorridorReverbEngine::setOfflineRendering (bool isOffline) noexcept
@@ -207,16 +217,37 @@ bool CorridorReverbEngine::isWetHeard() const noexcept
 
 void CorridorReverbEngine::serveRequestOffline()
 {
+    const juce::SpinLock::ScopedLockType hold (lock);
     if (!ready.load (std::memory_order_relaxed) || !isRequestWaiting())
         return;
 
     if (!isWetHeard())
     {
-        rebuildForRequest (Rebuilder::renderingThread);
+        rebuildLocked();
         return;
     }
     // Otherwise process() fades the wet out and rebuilds at the sample the fade ends.
-    fadeOutRequested.store (true, std::memory_order_relaxed);
+    askFadeOut (true);
+}
+
+void CorridorReverbEngine::rebuildOffline()
+{
+    const juce::SpinLock::ScopedLockType hold (lock);
+    if (offline.load() && isRequestWaiting())
+        rebuildLocked();
+}
+
+void CorridorReverbEngine::askFadeOut (bool fadeOut) noexcept
+{
+    auto seen = fadeOutWord.load();
+    while (!fadeOutWord.compare_exchange_weak (seen, nextFadeOutWord (seen, fadeOut)))
+    {
+    }
+}
+
+bool CorridorReverbEngine::askFadeOutIfUnchanged (std::uint32_t seen, bool fadeOut) noexcept
+{
+    return fadeOutWord.compare_exchange_strong (seen, nextFadeOutWord (seen, fadeOut));
 }
 
 void CorridorReverbEngine::stepWetFade (bool fadingOut) noexcept
@@ -235,17 +266,10 @@ void CorridorReverbEngine::stepWetFade (bool fadingOut) noexcept
         wetSilent.store (silent, std::memory_order_relaxed);
 }
 
-void CorridorReverbEngine::rebuildForRequest (Rebuilder who)
+void CorridorReverbEngine::rebuildLocked()
 {
-    const juce::SpinLock::ScopedLockType hold (lock);
-
-    // Whoever comes second finds the request served. Once the host renders offline only its
-    // rendering thread rebuilds, so the render does not depend on when the message thread runs.
-    if (!isRequestWaiting() || (who == Rebuilder::messageThread && offline.load (std::memory_order_relaxed)))
-        return;
-
     const int preset = pendingPreset.load (std::memory_order_relaxed);
-    currentPreset.store (preset, std::memory_order_relaxed);
+    currentPreset.store (preset);
     loadPreset (preset);
     rebuildNetwork();
     ready.store (true, std::memory_order_relaxed);
@@ -255,7 +279,7 @@ void CorridorReverbEngine::rebuildForRequest (Rebuilder who)
     graph.wetScale = 0.0f;
     heardSinceBuild.store (false, std::memory_order_relaxed);
     wetSilent.store (true, std::memory_order_relaxed);
-    fadeOutRequested.store (false, std::memory_order_relaxed);
+    askFadeOut (false);
 }
 
 void CorridorReverbEngine::handleAsyncUpdate() { serviceRequests(); }
@@ -268,7 +292,7 @@ void CorridorReverbEngine::setSpace (float amount) noexcept
 
     // The processor skips the reverb at this level: an offline request need not wait for a fade.
     if (s <= kSilentSpace && offline.load (std::memory_order_relaxed) && isRequestWaiting())
-        rebuildForRequest (Rebuilder::renderingThread);
+        rebuildOffline();
 }
 
 void CorridorReverbEngine::setRoomSize (float setting) noexcept

@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdint>
 
 namespace Morrowhall
 {
@@ -106,7 +107,7 @@ public:
             outRight = d * inRight;
             return;
         }
-        const bool fadingOut = fadeOutRequested.load (std::memory_order_relaxed);
+        const bool fadingOut = isFadeOutIn (fadeOutWord.load (std::memory_order_relaxed));
         if (fadingOut || graph.wetScale < 1.0f)
             stepWetFade (fadingOut);
         if (!heardSinceBuild.load (std::memory_order_relaxed))
@@ -116,7 +117,7 @@ public:
         lock.exit();
 
         if (fadingOut && offline.load (std::memory_order_relaxed) && wetSilent.load (std::memory_order_relaxed))
-            rebuildForRequest (Rebuilder::renderingThread);
+            rebuildOffline();
     }
 
     /** A stereo block in place, sample for sample what process() gives. The lock is tried once
@@ -124,7 +125,7 @@ public:
         sample-by-sample way, which follows the rebuild rules above. */
     void processBlock (float* left, float* right, int numSamples) noexcept
     {
-        if (!fadeOutRequested.load (std::memory_order_relaxed) && lock.tryEnter())
+        if (!isFadeOutIn (fadeOutWord.load (std::memory_order_relaxed)) && lock.tryEnter())
         {
             if (graph.wetScale >= 1.0f)
             {
@@ -194,15 +195,23 @@ private:
         to serviceRequests. */
     void requestRebuild() noexcept;
 
-    enum class Rebuilder
+    /** Builds the last requested preset; the wet fades back in. Requires the lock and a waiting
+        request: one request gives one rebuild whichever thread comes first. */
+    void rebuildLocked();
+    /** Offline: waits for the lock and rebuilds for a request that still waits. */
+    void rebuildOffline();
+    /** Asks the audio thread to fade the wet out, or to bring it back in. */
+    void askFadeOut (bool fadeOut) noexcept;
+    /** The same, only if fadeOutWord still holds `seen`: a decision taken on what was seen then. */
+    bool askFadeOutIfUnchanged (std::uint32_t seen, bool fadeOut) noexcept;
+    static bool isFadeOutIn (std::uint32_t word) noexcept { return (word & 1u) != 0; }
+    /** Every change counts up above the flag, so a stale decision never lands. */
+    static std::uint32_t nextFadeOutWord (std::uint32_t word, bool fadeOut) noexcept
     {
-        messageThread,
-        renderingThread
-    };
-    /** Waits for the lock and builds the last requested preset, unless it is built already or the
-        message thread finds the host rendering offline; the wet fades back in. */
-    void rebuildForRequest (Rebuilder who);
-    /** Offline: starts the fade for a waiting request, or rebuilds at once when no wet is heard. */
+        return (((word >> 1) + 1u) << 1) | (fadeOut ? 1u : 0u);
+    }
+    /** Offline: starts the fade for a waiting request, or rebuilds at once when no wet is heard.
+        Waits for the lock. */
     void serveRequestOffline();
     bool isRequestWaiting() const noexcept;
     /** Whether the wet signal reaches the output, so a rebuild must wait for its fade. */
@@ -264,7 +273,7 @@ private:
 
     std::atomic<bool> offline{false};
     const juce::Thread::ThreadID ownerThread = juce::Thread::getCurrentThreadId();
-    std::atomic<bool> fadeOutRequested{false}; // a rebuild waits for the wet to fade out
+    std::atomic<std::uint32_t> fadeOutWord{0}; // bit 0: a rebuild waits for the wet to fade out
     std::atomic<bool> wetSilent{false};        // the audio thread's wet fade stands at silence
     std::atomic<bool> heardSinceBuild{false};  // process() ran on the network built last
     std::atomic<float> dryWhileBusy{1.0f};     // the dry gain of the last sample, for those that find the lock taken
