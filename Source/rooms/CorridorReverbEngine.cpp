@@ -31,6 +31,9 @@ constexpr float kMaxNetworkFeedback = 0.99999f;
 constexpr float kDecayKnee = 0.9f;
 constexpr float kCouplingBound = 0.7f;
 
+// A resized room's tail slides in pitch by at most this share while its lines glide.
+constexpr float kResizeGlideLimit = 0.1f;
+
 // Rooms scaled below this ring shorter and lose their lows; t runs 0..1 over scales 0.25..1.5.
 constexpr float kSmallRoomScale = 1.5f;
 constexpr float kSmallRoomOffset = 0.25f;
@@ -390,6 +393,14 @@ void CorridorReverbEngine::applyRoomSize() noexcept
 {
     // Resizing pushes each room's own settings into its network: the flow goes on top again.
     graph.setSize (mapSize (stored (roomSize)));
+    if (heardSinceBuild.load (std::memory_order_relaxed))
+    {
+        // Lines that hold sound glide to their new lengths no faster than this, or a turn of the
+        // knob would sweep the tail up or down by several octaves within milliseconds and click.
+        // A room that has not sounded yet settles at the lines' own pace.
+        for (std::size_t i = 0; i < graph.getNumRooms(); ++i)
+            graph.getRoom (i).network.limitLineGlides (kResizeGlideLimit);
+    }
     applyRoomDecay();
     applyToneFilters();
     applyFlow();

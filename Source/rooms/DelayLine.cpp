@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Morrowhall
 {
@@ -13,6 +14,7 @@ void DelayLine::prepare (double newSampleRate, float maxSeconds)
     writeIndex = 0;
     currentDelay = 0.0f;
     targetDelay = 0.0f;
+    glideLimit = std::numeric_limits<float>::max();
 }
 
 void DelayLine::clear() noexcept

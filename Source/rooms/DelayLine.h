@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace Morrowhall
@@ -35,12 +37,17 @@ public:
         return out;
     }
 
-    /** Moves the current delay toward the target by kGlide and returns it. */
+    /** Moves the current delay toward the target by kGlide, at most the glide limit, and returns it. */
     float glide() noexcept
     {
-        currentDelay += (targetDelay - currentDelay) * kGlide;
+        const float step = (targetDelay - currentDelay) * kGlide;
+        currentDelay += std::max (-glideLimit, std::min (glideLimit, step));
         return currentDelay;
     }
+
+    /** The largest change of the current delay per sample, which is how far the pitch of what the
+        line holds slides while it glides (0.1: a tenth). Unlimited after prepare(). */
+    void setGlideLimit (float samplesPerSample) noexcept { glideLimit = samplesPerSample; }
 
     /** The four ring samples around a read point and the weight toward the newer one. */
     struct Taps
@@ -144,5 +151,6 @@ private:
     double sampleRate = 44100.0;
     float currentDelay = 0.0f;
     float targetDelay = 0.0f;
+    float glideLimit = std::numeric_limits<float>::max();
 };
 } // namespace Morrowhall

@@ -40,6 +40,14 @@ public:
         geometry that has been recalculated. Lines the geometry does not use keep their lengths. */
     void configureFromGeometry (const RoomGeometry& geometry) noexcept;
 
+    /** Bounds how fast the lines glide to new lengths, in samples per sample: the pitch of what
+        they hold slides by at most that share. Unlimited after prepare(). */
+    void limitLineGlides (float samplesPerSample) noexcept
+    {
+        for (auto& line : lines)
+            line.setGlideLimit (samplesPerSample);
+    }
+
     /** Redesigns all eight absorption filters for a morph toward heavy curtain (0 to 1). */
     void updateAbsorptionFilters (float morph) noexcept;
 
