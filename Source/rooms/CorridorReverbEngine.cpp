@@ -275,6 +275,10 @@ void CorridorReverbEngine::rebuildLocked()
     currentPreset.store (preset);
     loadPreset (preset);
     rebuildNetwork();
+    // The new rooms take the sound that is playing at once: lines gliding from their prepared
+    // lengths to the room's would sweep it by octaves within milliseconds, heard as clicks.
+    for (std::size_t i = 0; i < graph.getNumRooms(); ++i)
+        graph.getRoom (i).network.settleLines();
     ready.store (true, std::memory_order_relaxed);
     requestRebuilds.fetch_add (1, std::memory_order_relaxed);
 

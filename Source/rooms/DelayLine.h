@@ -45,6 +45,9 @@ public:
         return currentDelay;
     }
 
+    /** The current delay takes the target at once: for a line that holds nothing yet. */
+    void settle() noexcept { currentDelay = targetDelay; }
+
     /** The largest change of the current delay per sample, which is how far the pitch of what the
         line holds slides while it glides (0.1: a tenth). Unlimited after prepare(). */
     void setGlideLimit (float samplesPerSample) noexcept { glideLimit = samplesPerSample; }

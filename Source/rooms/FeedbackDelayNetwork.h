@@ -40,6 +40,14 @@ public:
         geometry that has been recalculated. Lines the geometry does not use keep their lengths. */
     void configureFromGeometry (const RoomGeometry& geometry) noexcept;
 
+    /** Every line takes its length at once instead of gliding to it: for a network that holds
+        nothing yet. */
+    void settleLines() noexcept
+    {
+        for (auto& line : lines)
+            line.settle();
+    }
+
     /** Bounds how fast the lines glide to new lengths, in samples per sample: the pitch of what
         they hold slides by at most that share. Unlimited after prepare(). */
     void limitLineGlides (float samplesPerSample) noexcept

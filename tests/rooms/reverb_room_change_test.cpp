@@ -130,6 +130,7 @@ TEST (ReverbEngineRoomChange, TheWetFadesOutBeforeTheRebuildAndComesBackAfter)
     std::vector<float> out;
     out.reserve (kBefore + kAfter + 200000);
     std::size_t n = 0;
+    std::size_t rebuiltAt = 0; // the first sample the new room processed
     const auto run = [&] (std::size_t count)
     {
         for (std::size_t k = 0; k < count; ++k, ++n)
@@ -137,6 +138,8 @@ TEST (ReverbEngineRoomChange, TheWetFadesOutBeforeTheRebuildAndComesBackAfter)
             float l = 0.0f, r = 0.0f;
             engine->process (tone (n), tone (n), l, r);
             out.push_back (l);
+            if (rebuiltAt == 0 && engine->getCurrentPreset() == 9)
+                rebuiltAt = n;
         }
     };
     run (kBefore);
@@ -158,19 +161,19 @@ TEST (ReverbEngineRoomChange, TheWetFadesOutBeforeTheRebuildAndComesBackAfter)
     while (!rebuilt)
         run (64);
     messageThread.join();
-    const std::size_t rebuiltBy = n;
     run (kAfter);
 
     ASSERT_EQ (engine->getRequestRebuildCount(), 1);
+    ASSERT_GT (rebuiltAt, requestAt);
     const std::size_t window = 2205; // 50 ms
     const double before = orvtest::largestJump (out, requestAt - window, requestAt);
-    const double around = orvtest::largestJump (out, requestAt, rebuiltBy + window);
+    const double around = orvtest::largestJump (out, requestAt, rebuiltAt + window);
     EXPECT_LE (around, 2.0 * before) << "a step while the room changed";
 
     // The new room is heard again after the fade-in: more than the dry tone alone.
     const float dry = engine->getGraph().dry;
     double wet = 0.0;
-    for (std::size_t k = rebuiltBy + 8820; k < out.size(); ++k)
+    for (std::size_t k = rebuiltAt + 8820; k < out.size(); ++k)
         wet = std::max (wet, (double) std::abs (out[k] - dry * tone (k)));
     EXPECT_GT (wet, 0.01);
 }
@@ -326,7 +329,7 @@ TEST (ReverbEngineOffline, ARequestBeforeAnythingIsHeardIsBuiltAtOnce)
 
 TEST (ReverbEngineRebuild, ReusedRoomsSoundExactlyAsNewOnes)
 {
-    // A rebuild into storage that has run another preset sounds as a build right after preparing.
+    // A rebuild into storage that has run another preset sounds as one into storage never used.
     // Tone filters and widening off: they are the graph's, not the rooms', and keep their state.
     roomstest::ReverbSettings s;
     s.highCut = 0.0f;
@@ -347,7 +350,9 @@ TEST (ReverbEngineRebuild, ReusedRoomsSoundExactlyAsNewOnes)
         reused->setRoom (preset);
         roomstest::completeRoomChange (*reused);
         ASSERT_EQ (reused->getCurrentPreset(), preset);
-        auto fresh = prepared (preset, s);
+        auto fresh = prepared (preset == 5 ? 1 : 5, s);
+        fresh->setRoom (preset);
+        roomstest::completeRoomChange (*fresh);
 
         std::vector<float> a (input.size()), b (input.size());
         for (std::size_t n = 0; n < 4410; ++n) // the reused one fades in: skip its fade
