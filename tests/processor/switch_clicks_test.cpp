@@ -72,6 +72,8 @@ std::pair<RenderResult, int> renderChange (const Change& c, unsigned seed, int a
     const int first = (at + c.blockSize - 1) / c.blockSize * c.blockSize;
     options.afterBlock = [&] (int start)
     {
+        // A timer tick of the message thread: room changes happen as in a live session.
+        processor->getReverbEngine().serviceRequests();
         const int next = start + c.blockSize;
         if (sweep && next >= first)
         {
@@ -140,6 +142,17 @@ TEST (SwitchClicks, LeavingHaloStepsNoMoreThanTheChordItself)
         {"\"Cathedral Choir\" to \"Glass Harp\"", 48000.0, 512, program (2, true), program (8, true)},
         {"\"Event Horizon\" to \"Glass Harp\"", 48000.0, 512, program (7, true), program (8, true)},
         {"\"Orbit\" to \"Night Drive\"", 48000.0, 512, program (5, true), program (9, true)},
+    });
+}
+
+TEST (SwitchClicks, ProgramsWithTheirRoomsStepNoMoreThanTheChordItself)
+{
+    // With the reverb on, a program brings its own room, size and decay: "Glass Harp" rebuilds
+    // the room behind a fade, and "Monolith" keeps "Abyss", whose rooms shrink while they ring.
+    expectNoStep ({
+        {"\"Cathedral Choir\" to \"Glass Harp\", reverb on", 48000.0, 512, program (2, false), program (8, false)},
+        {"\"Orbit\" to \"Night Drive\", reverb on", 48000.0, 512, program (5, false), program (9, false)},
+        {"\"Cathedral Choir\" to \"Monolith\", reverb on", 48000.0, 512, program (2, false), program (0, false)},
     });
 }
 
