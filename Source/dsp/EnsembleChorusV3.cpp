@@ -81,7 +81,8 @@ void EnsembleChorusV3::reset() noexcept
     fastPhases = {0.0f, 1.0f / 3.0f, 2.0f / 3.0f};
     for (auto& s : sections)
         s.z1 = s.z2 = 0.0f;
-    depthsKnown = false;
+    slowDepthGlide.reset();
+    fastDepthGlide.reset();
 }
 
 float EnsembleChorusV3::readHermite (const std::vector<float>& line, float position) const noexcept
@@ -111,11 +112,11 @@ void EnsembleChorusV3::process (const float* dryLeft, const float* dryRight, flo
 
     // A depth stepped at the block's start would jump every read position (a tick while the
     // scene travels); it moves along the block instead and ends on the new value.
-    const bool glide = numSamples > 0 && depthsKnown && (slowDepth != lastSlowDepth || fastDepth != lastFastDepth);
-    const float slowFrom = glide ? lastSlowDepth : slowDepth;
-    const float fastFrom = glide ? lastFastDepth : fastDepth;
-    const float slowDelta = glide ? (slowDepth - slowFrom) / (float) numSamples : 0.0f;
-    const float fastDelta = glide ? (fastDepth - fastFrom) / (float) numSamples : 0.0f;
+    if (numSamples > 0)
+    {
+        slowDepthGlide.setTarget (slowDepth, numSamples);
+        fastDepthGlide.setTarget (fastDepth, numSamples);
+    }
     const float slowStep = slowIncrement * slowRateScale;
     const int centreDelay = (int) baseDelay;
 
@@ -135,8 +136,8 @@ void EnsembleChorusV3::process (const float* dryLeft, const float* dryRight, flo
         bufferLeft[(size_t) w] = dryLeft[n];
         bufferRight[(size_t) w] = dryRight[n];
 
-        const float slow = glide ? slowFrom + (float) (n + 1) * slowDelta : slowDepth;
-        const float fast = glide ? fastFrom + (float) (n + 1) * fastDelta : fastDepth;
+        const float slow = slowDepthGlide.next();
+        const float fast = fastDepthGlide.next();
 
         std::array<float, kNumVoices> positions{};
         for (size_t k = 0; k < (size_t) kNumVoices; ++k)
@@ -166,11 +167,5 @@ void EnsembleChorusV3::process (const float* dryLeft, const float* dryRight, flo
     }
 
     writeIndex = w;
-    if (numSamples > 0)
-    {
-        lastSlowDepth = slowDepth;
-        lastFastDepth = fastDepth;
-        depthsKnown = true;
-    }
 }
 } // namespace orvanth

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/LinearGlide.h"
+
 #include <array>
 #include <vector>
 
@@ -80,7 +82,6 @@ private:
     std::array<float, kNumVoices> slowPhases{};
     std::array<float, kNumVoices> fastPhases{};
     std::array<Section, numSections> sections{};
-    float lastSlowDepth = 0.0f, lastFastDepth = 0.0f; // samples, as the last block ended
-    bool depthsKnown = false;                         // false until a block has run since reset
+    LinearGlide slowDepthGlide, fastDepthGlide; // samples; taken at once after reset
 };
 } // namespace orvanth

@@ -14,7 +14,7 @@ constexpr double kBaseDelaySeconds = 0.0038;
 
 constexpr double kWowRateHz = 0.5;
 constexpr double kFlutterRateHz = 3.0;
-constexpr float kWowDepthSeconds = 0.003f;     // at full amount
+constexpr float kWowDepthSeconds = 0.003f;      // at full amount
 constexpr float kFlutterDepthSeconds = 0.0005f; // at full amount
 /** The low-pass corner falls from 20 kHz to 5 kHz over the amount, never above 0.45 sr. */
 constexpr float kBrightCornerHz = 20000.0f;
@@ -62,21 +62,18 @@ void TapeAgeV2::setAmount (float newAmount, int glideSamples) noexcept
 {
     amount = newAmount > 0.0f ? std::min (newAmount, 1.0f) : 0.0f;
     const float rate = (float) sampleRate;
-    wowDepthTarget = kWowDepthSeconds * amount * rate;
-    flutterDepthTarget = kFlutterDepthSeconds * amount * rate;
-    if (glideSamples > 0 && depthsPrimed && (wowDepthTarget != wowDepth || flutterDepthTarget != flutterDepth))
+    const float wow = kWowDepthSeconds * amount * rate;
+    const float flutter = kFlutterDepthSeconds * amount * rate;
+    if (glideSamples > 0)
     {
-        wowDepthStep = (wowDepthTarget - wowDepth) / (float) glideSamples;
-        flutterDepthStep = (flutterDepthTarget - flutterDepth) / (float) glideSamples;
-        depthGlideRemaining = glideSamples;
+        wowDepth.setTarget (wow, glideSamples);
+        flutterDepth.setTarget (flutter, glideSamples);
     }
     else
     {
-        wowDepth = wowDepthTarget;
-        flutterDepth = flutterDepthTarget;
-        depthGlideRemaining = 0;
+        wowDepth.jumpTo (wow);
+        flutterDepth.jumpTo (flutter);
     }
-    depthsPrimed = depthsPrimed || glideSamples > 0;
     const float corner = std::min (kMaxCornerRatio * rate, kBrightCornerHz - kCornerDropHz * amount);
     lowpassCoeff = std::exp (-kTwoPi * corner / rate);
     drive = 1.0f + kDriveSpan * amount;
@@ -91,7 +88,8 @@ void TapeAgeV2::reset() noexcept
     wowPhase = flutterPhase = 0.0f;
     lowpassState.fill (0.0f);
     saturators.fill (Saturator{});
-    depthsPrimed = false;
+    wowDepth.reset();
+    flutterDepth.reset();
 }
 
 double TapeAgeV2::saturate (double driven, Saturator& state) noexcept
@@ -141,17 +139,12 @@ void TapeAgeV2::process (float& left, float& right) noexcept
     advance (wowPhase, wowIncrement);
     advance (flutterPhase, flutterIncrement);
 
-    if (depthGlideRemaining > 0)
-    {
-        const bool last = --depthGlideRemaining == 0;
-        wowDepth = last ? wowDepthTarget : wowDepth + wowDepthStep;
-        flutterDepth = last ? flutterDepthTarget : flutterDepth + flutterDepthStep;
-    }
-
     // The depths, not the amount, decide: a glide down to amount 0 ends on the line too.
+    const float wow = wowDepth.next();
+    const float flutter = flutterDepth.next();
     float delay = (float) baseDelay;
-    if (wowDepth != 0.0f || flutterDepth != 0.0f)
-        delay += std::sin (kTwoPi * wowPhase) * wowDepth + std::sin (kTwoPi * flutterPhase) * flutterDepth;
+    if (wow != 0.0f || flutter != 0.0f)
+        delay += std::sin (kTwoPi * wowPhase) * wow + std::sin (kTwoPi * flutterPhase) * flutter;
 
     // One read position for both channels; the mask wraps a negative index into the buffer.
     const float position = (float) writePos - delay;

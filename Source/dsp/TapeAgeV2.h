@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/LinearGlide.h"
+
 #include <array>
 #include <vector>
 
@@ -58,12 +60,7 @@ private:
     double baseDelay = 0.0;                             // whole samples
     float wowPhase = 0.0f, flutterPhase = 0.0f;         // cycles, shared by both channels
     float wowIncrement = 0.0f, flutterIncrement = 0.0f; // cycles per sample
-    float wowDepth = 0.0f;                              // samples
-    float flutterDepth = 0.0f;                          // samples
-    float wowDepthTarget = 0.0f, flutterDepthTarget = 0.0f;
-    float wowDepthStep = 0.0f, flutterDepthStep = 0.0f; // per sample while gliding
-    int depthGlideRemaining = 0;                        // samples
-    bool depthsPrimed = false;                          // a gliding setAmount has run since reset
+    LinearGlide wowDepth, flutterDepth;                 // samples
     std::array<float, 2> lowpassState{};
     float lowpassCoeff = 0.0f;
     std::array<Saturator, 2> saturators{};

@@ -2,11 +2,9 @@
 #include "PluginProcessor.h"
 #include "ProcessorFixture.h"
 #include "dsp/FactoryPrograms.h"
+#include "rooms/DecayMapping.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cmath>
 
 using namespace orvtest;
 
@@ -15,39 +13,6 @@ namespace
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr float kFlow = 0.2f; // what the processor gives the reverb with every width
-
-float clampTo (float v, float lo, float hi) { return std::max (lo, std::min (v, hi)); }
-
-/** The room size knob onto the rooms' scale. */
-float mappedSize (float x)
-{
-    const float m = x <= 0.7f ? x / 0.7f * 0.65f : 0.65f + (x - 0.7f) / 0.3f * 0.35f;
-    return m * 2.5f + 0.5f;
-}
-
-/** The decay mapping as written for the instrument: rooms' loop gain (with the flow's bloom)
-    and the pipes' coupling, both shrunk in small rooms. */
-struct DecayMapping
-{
-    float networkFeedback;
-    float pipeGain;
-};
-
-DecayMapping decayMapping (float size, float decay)
-{
-    const float a = std::pow (decay, 4.0f);
-    float fb = 0.5f + 0.4995f * a;
-    float cg = 0.6f + 0.395f * a;
-    const float s = mappedSize (size);
-    if (s < 1.5f)
-    {
-        const float t = clampTo ((s - 0.25f) / 1.25f, 0.0f, 1.0f);
-        fb *= 0.85f + 0.15f * t;
-        cg *= 0.85f + 0.15f * t;
-    }
-    const float roomFeedback = clampTo (fb, 0.1f, 1.5f);
-    return {clampTo (roomFeedback * (1.0f + 0.35f * kFlow), 0.3f, 0.99999f), clampTo (cg, 0.0f, 1.0f)};
-}
 
 class ProgramReverb : public testing::TestWithParam<int>
 {
@@ -71,7 +36,7 @@ TEST_P (ProgramReverb, RingsWithTheDecayMappingAsWritten)
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
 
-    const auto expected = decayMapping (program.roomsize, program.roomdecay);
+    const auto expected = roomstest::writtenDecay (program.roomsize, program.roomdecay, kFlow);
     const auto& graph = processor.getReverbEngine().getGraph();
     ASSERT_GT (graph.getNumConnections(), 0u);
     for (std::size_t i = 0; i < graph.getNumRooms(); ++i)

@@ -17,6 +17,7 @@
 // Left out of the model, each well under 2 % of the time: the surface absorption (a factor of
 // about 0.999 per pass at 500 Hz), the pipes' filters (unity at 500 Hz), the delay modulation
 // and the soft limiters (linear at these levels).
+#include "rooms/DecayMapping.h"
 #include "rooms/EngineRig.h"
 #include "rooms/RoomsTestHelpers.h"
 #include "support/Analysis.h"
@@ -152,12 +153,6 @@ std::vector<double> pathLengths (const RoomPlan& r, double scale)
     return p;
 }
 
-double mapSize (double x)
-{
-    const double m = x <= 0.7 ? x / 0.7 * 0.65 : 0.65 + (x - 0.7) / 0.3 * 0.35;
-    return m * 2.5 + 0.5;
-}
-
 struct Mapping
 {
     double networkGain; // per pass through a line, at the band
@@ -167,16 +162,7 @@ struct Mapping
 
 Mapping mappingOf (double size, double decay)
 {
-    const double s = mapSize (size);
-    const double a = std::pow (decay, 4.0);
-    double fb = 0.5 + 0.4995 * a, cg = 0.6 + 0.395 * a;
-    if (s < 1.5)
-    {
-        const double t = std::clamp ((s - 0.25) / 1.25, 0.0, 1.0);
-        fb *= 0.85 + 0.15 * t;
-        cg *= 0.85 + 0.15 * t;
-    }
-    const double loop = std::clamp (std::clamp (fb, 0.1, 1.5) * (1.0 + 0.35 * kFlow), 0.3, 0.99999);
+    const auto written = roomstest::writtenDecay (size, decay, kFlow);
 
     // The lines' damping low-pass at the band.
     const double brightness = 2.0 - 1.8 * kBrightness;
@@ -186,7 +172,7 @@ Mapping mappingOf (double size, double decay)
     const double w = 2.0 * kPi * kBandHz / kRate;
     const double damping = c / std::abs (1.0 - (1.0 - c) * std::exp (std::complex<double> (0.0, -w)));
 
-    return {loop * damping, std::clamp (cg, 0.0, 1.0), s};
+    return {written.networkFeedback * damping, written.pipeGain, roomstest::writtenRoomScale (size)};
 }
 
 /** The model's output power, per sample, for a unit-power burst of the given length. */
