@@ -6,8 +6,9 @@
 //                                   as a share of the reference's peak; exits 1 when any share
 //                                   exceeds --bound (1e-5)
 //   orvanth_render fingerprint DIR  writes the sound fingerprint (octave-band levels per 100 ms) of
-//                                   the ten factory programs and the seventeen renders, one text
-//                                   file each, as the fingerprint test reads them
+//                                   the ten factory programs, the seventeen renders and the two
+//                                   walks through the effect scenes (one per mode), one text file
+//                                   each, as the fingerprint test reads them
 //   --set id=value                  sets a parameter in every case (to isolate a stage's share)
 //
 // A change upstream of the finishing stage that is not bit-exact shows up at about 1e-4 of the peak

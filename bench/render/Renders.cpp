@@ -1,6 +1,7 @@
 #include "Renders.h"
 
 #include "PluginProcessor.h"
+#include "dsp/EffectSceneTables.h"
 #include "dsp/ThreadRandom.h"
 
 #include <algorithm>
@@ -35,6 +36,11 @@ constexpr ProgramLength kPrograms[] = {
     {"brass-monument", 9.0}, {"orbit", 36.0},         {"phase-ritual", 10.0},    {"event-horizon", 18.0},
     {"glass-harp", 16.0},    {"night-drive", 6.0},
 };
+
+// Scene walks: each row is held long enough for the 80 ms "Effect" smoothing to come within 1 % of
+// it, and for three of its four 100 ms windows to be heard mostly on it.
+constexpr double kSceneHold = 0.4; // s
+constexpr int kWheelUp = 127;
 
 constexpr juce::int64 kVariationSeed = 2024;
 constexpr juce::int64 kStopPhaseSeed = 77;
@@ -96,10 +102,36 @@ std::vector<Case> programCases()
     return cases;
 }
 
+std::vector<Case> sceneCases()
+{
+    constexpr int rows = orvanth::kNumSceneRows;
+    auto effectAt = [] (int row) { return (float) row / (float) (rows - 1); };
+    std::vector<Case> cases;
+    for (const bool legacy : {false, true})
+    {
+        Case c;
+        c.name = legacy ? "scenes-legacy-48k" : "scenes-modern-48k";
+        c.settings = {{"effect", effectAt (0)}, {"legacy", legacy ? 1.0f : 0.0f}};
+        // Up through the rows with the wheel at rest, then down again with it fully up from the
+        // top row on, so every row's offsets are heard as well as its amounts.
+        for (int row = 1; row < rows; ++row)
+            c.automation.push_back ({kSceneHold * row, "effect", effectAt (row)});
+        c.wheel.push_back ({kSceneHold * rows, kWheelUp});
+        for (int row = rows - 2; row >= 0; --row)
+            c.automation.push_back ({kSceneHold * (2 * rows - 1 - row), "effect", effectAt (row)});
+        c.seconds = kSceneHold * 2 * rows;
+        c.releaseAt = c.seconds; // held to the end
+        cases.push_back (c);
+    }
+    return cases;
+}
+
 std::vector<Case> fingerprintCases()
 {
     auto cases = programCases();
     for (auto& c : referenceCases())
+        cases.push_back (std::move (c));
+    for (auto& c : sceneCases())
         cases.push_back (std::move (c));
     return cases;
 }
@@ -178,6 +210,14 @@ Stereo render (const Case& c, const Settings& extra)
                 at (0, juce::MidiMessage::noteOn (1, note, kChordVelocity));
                 at (releaseAt, juce::MidiMessage::noteOff (1, note));
             }
+        }
+        for (const auto& w : c.wheel)
+            at ((int) std::lround (w.at * c.sampleRate), juce::MidiMessage::controllerEvent (1, 1, w.value));
+        for (const auto& s : c.automation)
+        {
+            const int sample = (int) std::lround (s.at * c.sampleRate);
+            if (sample >= start && sample < start + n)
+                apply (*processor, s.id, s.plain);
         }
 
         buffer.setSize (2, n, false, false, true);

@@ -14,6 +14,21 @@ namespace orvrender
 {
 using Settings = std::vector<std::pair<std::string, float>>;
 
+/** A parameter change as a host automates it: between blocks, before the block that holds the moment. */
+struct TimedSetting
+{
+    double at = 0.0; // seconds
+    std::string id;
+    float plain = 0.0f;
+};
+
+/** A mod-wheel (controller 1) message at a moment. */
+struct WheelMove
+{
+    double at = 0.0; // seconds
+    int value = 0;   // 0..127
+};
+
 struct Case
 {
     std::string name;
@@ -24,6 +39,9 @@ struct Case
     double releaseAt = 2.5; // seconds: the chord's note-offs
     bool lateEntry = false; // one note after a second of silence, then the chord
     bool busy = false;      // a run of overlapping notes, more than the voices, in short blocks
+    // Parameter changes and mod-wheel moves while the render runs.
+    std::vector<TimedSetting> automation;
+    std::vector<WheelMove> wheel;
 };
 
 /** The seventeen four-second renders: rates, eco, every room, legacy, Halo, Couple, a late
@@ -33,7 +51,11 @@ std::vector<Case> referenceCases();
 /** The ten factory programs, each a chord held and released, then its whole tail. */
 std::vector<Case> programCases();
 
-/** Every case the fingerprint covers: the programs, then the reference renders. */
+/** The chord held while "Effect" walks through the twelve scene rows, one render per mode: up
+    with the mod wheel at rest, then back down with it fully up. */
+std::vector<Case> sceneCases();
+
+/** Every case the fingerprint covers: the programs, the reference renders, then the scene walks. */
 std::vector<Case> fingerprintCases();
 
 struct Stereo
