@@ -221,8 +221,14 @@ bool CorridorReverbEngine::isWetHeard() const noexcept
 void CorridorReverbEngine::serveRequestOffline()
 {
     const juce::SpinLock::ScopedLockType hold (lock);
-    if (!ready.load (std::memory_order_relaxed) || !isRequestWaiting())
+    if (!ready.load (std::memory_order_relaxed))
         return;
+
+    if (!isRequestWaiting())
+    {
+        bringBackTakenBackFade();
+        return;
+    }
 
     if (!isWetHeard())
     {
@@ -236,8 +242,20 @@ void CorridorReverbEngine::serveRequestOffline()
 void CorridorReverbEngine::rebuildOffline()
 {
     const juce::SpinLock::ScopedLockType hold (lock);
-    if (offline.load() && isRequestWaiting())
+    if (!offline.load())
+        return;
+    if (isRequestWaiting())
         rebuildLocked();
+    else
+        bringBackTakenBackFade();
+}
+
+void CorridorReverbEngine::bringBackTakenBackFade() noexcept
+{
+    // Offline nobody else would clear the fade of a request that was taken back (the built room
+    // asked for again): the wet would stay silent for the rest of the render.
+    if (isFadeOutIn (fadeOutWord.load()))
+        askFadeOut (false);
 }
 
 void CorridorReverbEngine::askFadeOut (bool fadeOut) noexcept

@@ -198,7 +198,8 @@ private:
     /** Builds the last requested preset; the wet fades back in. Requires the lock and a waiting
         request: one request gives one rebuild whichever thread comes first. */
     void rebuildLocked();
-    /** Offline: waits for the lock and rebuilds for a request that still waits. */
+    /** Offline: waits for the lock and rebuilds for a request that still waits (or, with none
+        waiting, brings the wet back). */
     void rebuildOffline();
     /** Asks the audio thread to fade the wet out, or to bring it back in. */
     void askFadeOut (bool fadeOut) noexcept;
@@ -210,9 +211,11 @@ private:
     {
         return (((word >> 1) + 1u) << 1) | (fadeOut ? 1u : 0u);
     }
-    /** Offline: starts the fade for a waiting request, or rebuilds at once when no wet is heard.
-        Waits for the lock. */
+    /** Offline: starts the fade for a waiting request, or rebuilds at once when no wet is heard;
+        with no request waiting, a fade still asked for is taken back. Waits for the lock. */
     void serveRequestOffline();
+    /** Offline, with no request waiting: the wet fades back in if a fade-out is still asked for. */
+    void bringBackTakenBackFade() noexcept;
     bool isRequestWaiting() const noexcept;
     /** Whether the wet signal reaches the output, so a rebuild must wait for its fade. */
     bool isWetHeard() const noexcept;
