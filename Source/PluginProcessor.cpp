@@ -435,6 +435,10 @@ void OrvanthAudioProcessor::updateEffectScene (const BlockModes& modes, int numS
     // A scene that leaves the phaser lets it fade by its own smoothing until it bypasses
     // itself: cut off mid-sweep it would step, and it would later resume at its old amount.
     runFlags.phaser = runFlags.phaser || !phaser.isBypassed();
+    // Likewise the reverb runs on after the wet level drops to nothing until the wet it passes
+    // has faded by its own smoothing: skipped at once, a held tail would be cut, and would come
+    // back in a step when the level rises again.
+    runFlags.reverb = runFlags.reverb || !reverbEngine.canBeSkipped();
 
     // The shimmer's rings keep what they heard before a pause; it restarts from silence so
     // its read heads never cross from that into the present.

@@ -93,9 +93,12 @@ SmallRoom smallRoomFor (float sizeSetting) noexcept
     const float s = mapSize (sizeSetting);
     return {s < kSmallRoomScale, limit01 ((s - kSmallRoomOffset) / kSmallRoomSpan)};
 }
+
+
+float wetGainFor (float spaceSetting) noexcept { return std::sin (spaceSetting * kHalfPi) * kWetAtFullSpace; }
 } // namespace
 
-CorridorReverbEngine::CorridorReverbEngine() { startTimer (kRequestPollMs); }
+CorridorReverbEngine::CorridorReverbEngine() : silentWetGain (wetGainFor (kSilentSpace)) { startTimer (kRequestPollMs); }
 
 CorridorReverbEngine::~CorridorReverbEngine()
 {
@@ -123,7 +126,7 @@ void CorridorReverbEngine::prepare (double newSampleRate)
     graph.gainSmoothing = static_cast<float> (1.0 - std::exp (-1.0 / (kGainSmoothingSeconds * newSampleRate)));
     rebuildNetwork();
     graph.snapGains(); // the first block starts at its levels
-    dryWhileBusy.store (graph.getDryGainNow(), std::memory_order_relaxed);
+    publishGains();
     graph.wetScale = 1.0f; // a new network is silent: nothing to fade in
     askFadeOut (false);
     wetSilent.store (false, std::memory_order_relaxed);
@@ -214,8 +217,9 @@ bool CorridorReverbEngine::isRequestWaiting() const noexcept
 
 bool CorridorReverbEngine::isWetHeard() const noexcept
 {
-    // Nothing processed since the build, or the processor skips the reverb: no fade needed.
-    return heardSinceBuild.load (std::memory_order_relaxed) && stored (space) > kSilentSpace;
+    // Nothing processed since the build, or the wet has faded with the space and the processor
+    // skips the reverb: no fade needed.
+    return heardSinceBuild.load (std::memory_order_relaxed) && !canBeSkipped();
 }
 
 void CorridorReverbEngine::serveRequestOffline()
@@ -315,8 +319,9 @@ void CorridorReverbEngine::setSpace (float amount) noexcept
     const float s = limit01 (amount);
     storeAndTryApply (space, s, &CorridorReverbEngine::applySpace);
 
-    // The processor skips the reverb at this level: an offline request need not wait for a fade.
-    if (s <= kSilentSpace && offline.load (std::memory_order_relaxed) && isRequestWaiting())
+    // The processor skips the reverb once its wet has faded at this level: an offline request
+    // need not wait for a fade then.
+    if (offline.load (std::memory_order_relaxed) && canBeSkipped() && isRequestWaiting())
         rebuildOffline();
 }
 
@@ -406,9 +411,8 @@ void CorridorReverbEngine::rebuildNetwork()
 
 void CorridorReverbEngine::applySpace() noexcept
 {
-    const float angle = stored (space) * kHalfPi;
-    graph.dry = std::cos (angle);
-    graph.wet = std::sin (angle) * kWetAtFullSpace;
+    graph.dry = std::cos (stored (space) * kHalfPi);
+    graph.wet = wetGainFor (stored (space));
 }
 
 void CorridorReverbEngine::applyRoomSize() noexcept

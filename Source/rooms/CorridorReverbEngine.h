@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 namespace Morrowhall
@@ -51,6 +52,7 @@ public:
     static constexpr double kWetFadeSeconds = 0.02; // wet fade around a rebuild
     static constexpr float kSilentSpace = 0.001f;   // at or below, the processor skips the reverb
     static constexpr int kRequestPollMs = 10;       // how often the message thread looks for requests
+    static constexpr float kSettledGain = 1.0e-4f;  // wet and dry gains this close to their targets have arrived
 
     /** Silent engine with no network; nothing is built until prepare(). */
     CorridorReverbEngine();
@@ -113,10 +115,11 @@ public:
         if (!heardSinceBuild.load (std::memory_order_relaxed))
             heardSinceBuild.store (true, std::memory_order_relaxed);
         graph.process (inLeft, inRight, outLeft, outRight);
-        dryWhileBusy.store (graph.getDryGainNow(), std::memory_order_relaxed);
+        publishGains();
         lock.exit();
 
-        if (fadingOut && offline.load (std::memory_order_relaxed) && wetSilent.load (std::memory_order_relaxed))
+        if (fadingOut && offline.load (std::memory_order_relaxed) &&
+            (wetSilent.load (std::memory_order_relaxed) || canBeSkipped()))
             rebuildOffline();
     }
 
@@ -132,7 +135,7 @@ public:
                 if (!heardSinceBuild.load (std::memory_order_relaxed))
                     heardSinceBuild.store (true, std::memory_order_relaxed);
                 graph.processBlock (left, right, numSamples);
-                dryWhileBusy.store (graph.getDryGainNow(), std::memory_order_relaxed);
+                publishGains();
                 lock.exit();
                 return;
             }
@@ -141,6 +144,15 @@ public:
 
         for (int n = 0; n < numSamples; ++n)
             process (left[n], right[n], left[n], right[n]);
+    }
+
+    /** Whether the processor may stop calling process() without a step: the space is at or below
+        kSilentSpace and the wet and dry gains heard last have arrived at that space's (the wet
+        within kSettledGain of silence). Until then the wet fades out through the gains' own
+        smoothing, and a later rise of the space starts from silence. Audio thread. */
+    bool canBeSkipped() const noexcept
+    {
+        return stored (space) <= kSilentSpace && gainsAtSilence.load (std::memory_order_relaxed);
     }
 
     /** Message thread, real time: the next step of a waiting room change (see serviceRequests). */
@@ -206,6 +218,20 @@ private:
     /** The same, only if fadeOutWord still holds `seen`: a decision taken on what was seen then. */
     bool askFadeOutIfUnchanged (std::uint32_t seen, bool fadeOut) noexcept;
     static bool isFadeOutIn (std::uint32_t word) noexcept { return (word & 1u) != 0; }
+    /** For the threads that cannot read the graph: its dry gain now, and whether the gains have
+        arrived at silence. Audio thread, locked. */
+    void publishGains() noexcept
+    {
+        dryWhileBusy.store (graph.getDryGainNow(), std::memory_order_relaxed);
+        const bool atSilence = areGainsAtSilence();
+        if (gainsAtSilence.load (std::memory_order_relaxed) != atSilence)
+            gainsAtSilence.store (atSilence, std::memory_order_relaxed);
+    }
+    bool areGainsAtSilence() const noexcept
+    {
+        return graph.wet <= silentWetGain && std::abs (graph.getWetGainNow() - graph.wet) <= kSettledGain &&
+               std::abs (graph.getDryGainNow() - graph.dry) <= kSettledGain;
+    }
     /** Every change counts up above the flag, so a stale decision never lands. */
     static std::uint32_t nextFadeOutWord (std::uint32_t word, bool fadeOut) noexcept
     {
@@ -280,6 +306,8 @@ private:
     std::atomic<bool> wetSilent{false};        // the audio thread's wet fade stands at silence
     std::atomic<bool> heardSinceBuild{false};  // process() ran on the network built last
     std::atomic<float> dryWhileBusy{1.0f};     // the dry gain of the last sample, for those that find the lock taken
+    std::atomic<bool> gainsAtSilence{true};    // the gains heard last have arrived at a silent wet
+    const float silentWetGain;                 // the wet gain at kSilentSpace
     std::atomic<double> tailSeconds{0.0};
     std::atomic<int> requestRebuilds{0};
     float wetFadeStep = 1.0f / 882.0f; // per sample, from the rate

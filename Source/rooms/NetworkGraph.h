@@ -155,6 +155,8 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     /** The dry gain as smoothed for the last sample. */
     float getDryGainNow() const noexcept { return dryNow; }
+    /** The wet gain as smoothed for the last sample (before wetScale). */
+    float getWetGainNow() const noexcept { return wetNow; }
     std::size_t getNumRooms() const noexcept { return rooms.size(); }
     Room& getRoom (std::size_t index) noexcept { return *rooms[index]; }
     const Room& getRoom (std::size_t index) const noexcept { return *rooms[index]; }
