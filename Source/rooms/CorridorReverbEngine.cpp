@@ -125,6 +125,7 @@ void CorridorReverbEngine::prepare (double newSampleRate)
     wetFadeStep = static_cast<float> (1.0 / (kWetFadeSeconds * newSampleRate));
     graph.gainSmoothing = static_cast<float> (1.0 - std::exp (-1.0 / (kGainSmoothingSeconds * newSampleRate)));
     rebuildNetwork();
+    settleUnheard();
     graph.snapGains(); // the first block starts at its levels
     publishGains();
     graph.wetScale = 1.0f; // a new network is silent: nothing to fade in
@@ -299,8 +300,7 @@ void CorridorReverbEngine::rebuildLocked()
     rebuildNetwork();
     // The new rooms take the sound that is playing at once: lines gliding from their prepared
     // lengths to the room's would sweep it by octaves within milliseconds, heard as clicks.
-    for (std::size_t i = 0; i < graph.getNumRooms(); ++i)
-        graph.getRoom (i).network.settleLines();
+    settleUnheard();
     ready.store (true, std::memory_order_relaxed);
     requestRebuilds.fetch_add (1, std::memory_order_relaxed);
 
@@ -311,18 +311,35 @@ void CorridorReverbEngine::rebuildLocked()
     askFadeOut (false);
 }
 
+void CorridorReverbEngine::settleUnheard() noexcept
+{
+    for (std::size_t i = 0; i < graph.getNumRooms(); ++i)
+        graph.getRoom (i).network.settle();
+    graph.settleWidth();
+}
+
 void CorridorReverbEngine::handleAsyncUpdate() { serviceRequests(); }
 
 //==============================================================================
 void CorridorReverbEngine::setSpace (float amount) noexcept
 {
     const float s = limit01 (amount);
-    storeAndTryApply (space, s, &CorridorReverbEngine::applySpace);
+    storeAndTryApply (space, s, &CorridorReverbEngine::applySpace, false);
 
     // The processor skips the reverb once its wet has faded at this level: an offline request
     // need not wait for a fade then.
     if (offline.load (std::memory_order_relaxed) && canBeSkipped() && isRequestWaiting())
         rebuildOffline();
+}
+
+void CorridorReverbEngine::jumpToSpace() noexcept
+{
+    const juce::SpinLock::ScopedTryLockType tryLock (lock);
+    if (!tryLock.isLocked())
+        return;
+    applySpace();
+    graph.snapGains();
+    publishGains();
 }
 
 void CorridorReverbEngine::setRoomSize (float setting) noexcept
@@ -423,7 +440,7 @@ void CorridorReverbEngine::applyRoomSize() noexcept
     {
         // Lines that hold sound glide to their new lengths no faster than this, or a turn of the
         // knob would sweep the tail up or down by several octaves within milliseconds and click.
-        // A room that has not sounded yet settles at the lines' own pace.
+        // A room that has not sounded yet takes them at once (settleUnheard).
         for (std::size_t i = 0; i < graph.getNumRooms(); ++i)
             graph.getRoom (i).network.limitLineGlides (kResizeGlideLimit);
     }

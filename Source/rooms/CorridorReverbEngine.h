@@ -37,9 +37,10 @@ namespace Morrowhall
       wet fade runs as in real time, sample-exact, and the process() call that completes it
       rebuilds under a blocking lock, so a render comes out the same however busy the machine is.
       The message thread then leaves requests alone.
-    A wet signal nobody hears (nothing processed since the last build, or space at or below
-    kSilentSpace, where the processor skips the reverb) needs no fade. Each request is rebuilt
-    once, whichever threads and render modes take part.
+    A wet signal nobody hears (nothing processed since the last build, or a wet that has faded
+    with the space to kSilentSpace or below, where the processor skips the reverb) needs no fade.
+    Each request is rebuilt once, whichever threads and render modes take part. A network that
+    has not sounded yet takes every setting at once rather than gliding to it.
 
     Storage. prepare() sizes every buffer a preset can use (kMaxRooms rooms, kMaxPipes pipes) and
     a rebuild only reconfigures them, so it costs no allocation and little time; the graph's
@@ -95,6 +96,11 @@ public:
         input stops, with the network and settings applied now; infinite where the rooms hold their
         sound. Any thread. */
     double getTailSeconds() const noexcept { return tailSeconds.load (std::memory_order_relaxed); }
+
+    /** The wet and dry gains take the stored space's at once instead of gliding there: for the
+        first block after preparing, whose level the host may have set just before it. Tries the
+        lock; when it is busy the gains glide as usual. */
+    void jumpToSpace() noexcept;
 
     // ---- Audio ------------------------------------------------------------------------------------
 
@@ -267,13 +273,21 @@ private:
 
     /** Stores a setting, then applies it if the lock is free right now. */
     template <typename Apply>
-    void storeAndTryApply (std::atomic<float>& field, float value, Apply apply) noexcept
+    void storeAndTryApply (std::atomic<float>& field, float value, Apply apply, bool touchesRooms = true) noexcept
     {
         field.store (value, std::memory_order_relaxed);
         const juce::SpinLock::ScopedTryLockType tryLock (lock);
-        if (tryLock.isLocked())
-            (this->*apply)();
+        if (!tryLock.isLocked())
+            return;
+        (this->*apply)();
+        if (touchesRooms && !heardSinceBuild.load (std::memory_order_relaxed))
+            settleUnheard();
     }
+
+    /** A network that has not sounded since it was built takes its settings at once: gliding
+        there, its first sound would sweep from where the build or the preparation left it.
+        Locked. */
+    void settleUnheard() noexcept;
 
     static float stored (const std::atomic<float>& field) noexcept { return field.load (std::memory_order_relaxed); }
 

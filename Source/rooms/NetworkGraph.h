@@ -120,6 +120,9 @@ public:
     /** Tone filter weights from lowPassCutoff and highPassCutoff; kept while the rate is not positive. */
     void updateFilterCoefficients() noexcept;
 
+    /** The widening takes the width's amount at once, skipping its smoothing. */
+    void settleWidth() noexcept;
+
     /** The output gains take the values of wet and dry at once, skipping their smoothing. */
     void snapGains() noexcept
     {
