@@ -354,12 +354,15 @@ TEST_P (RoomTail, NeverClimbsAfterTheInputStops)
     }
 }
 
-// The presets the room choice reaches, "Alcove", "Cloud", "Void" and "Abyss", at three sizes.
+// The presets the room choice reaches, "Alcove", "Cloud", "Void" and "Abyss", at four sizes: 0.4
+// is still a small room, but one whose loops come close to holding from decay 0.95 on.
 INSTANTIATE_TEST_SUITE_P (RoomChoices, RoomTail,
-                          testing::Values (RoomAndSize{6, 0.0f}, RoomAndSize{6, 0.5f}, RoomAndSize{6, 1.0f},
-                                           RoomAndSize{5, 0.0f}, RoomAndSize{5, 0.5f}, RoomAndSize{5, 1.0f},
-                                           RoomAndSize{9, 0.0f}, RoomAndSize{9, 0.5f}, RoomAndSize{9, 1.0f},
-                                           RoomAndSize{2, 0.0f}, RoomAndSize{2, 0.5f}, RoomAndSize{2, 1.0f}),
+                          testing::Values (RoomAndSize{6, 0.0f}, RoomAndSize{6, 0.4f}, RoomAndSize{6, 0.5f},
+                                           RoomAndSize{6, 1.0f}, RoomAndSize{5, 0.0f}, RoomAndSize{5, 0.4f},
+                                           RoomAndSize{5, 0.5f}, RoomAndSize{5, 1.0f}, RoomAndSize{9, 0.0f},
+                                           RoomAndSize{9, 0.4f}, RoomAndSize{9, 0.5f}, RoomAndSize{9, 1.0f},
+                                           RoomAndSize{2, 0.0f}, RoomAndSize{2, 0.4f}, RoomAndSize{2, 0.5f},
+                                           RoomAndSize{2, 1.0f}),
                           [] (const testing::TestParamInfo<RoomAndSize>& p)
                           {
                               return "Preset" + std::to_string (p.param.preset) + "Size" +
