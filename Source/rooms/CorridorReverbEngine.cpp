@@ -22,14 +22,21 @@ constexpr float kMinRoomFeedback = 0.1f;
 constexpr float kMaxRoomFeedback = 1.5f;
 constexpr float kMinNetworkFeedback = 0.3f;
 constexpr float kMaxNetworkFeedback = 0.99999f;
-// Near the top of the decay the rooms' loops come close to holding their sound, and a room that
-// holds keeps gathering whatever the pipes feed it: once the input stops, the rooms down the pipes
-// would go on rising long after the chord, until only their limiters stop them. A room whose loop
-// gain is g passes on about 1 / (1 - g^2) times the power it is fed, so above the knee each pipe's
-// two gains are drawn, as the decay rises to the top, toward this share of 1 - g^2 of the room
-// they feed. At the knee and below, the pipes carry the decay's coupling untouched.
-constexpr float kDecayKnee = 0.9f;
+// A room whose loop comes close to holding its sound keeps gathering whatever the pipes feed it:
+// once the input stops, the rooms down the pipes would go on rising long after the chord, until
+// only their limiters stop them. A room whose loop gain is g passes on about 1 / (1 - g^2) times
+// the power it is fed, so each pipe's two gains are drawn toward this share of 1 - g^2 of the room
+// they feed, fully as g reaches 1.
 constexpr float kCouplingBound = 0.7f;
+// Below this loop gain a room sheds what it is fed soon enough that the rooms down the pipes swell
+// little and fall with the first: the small rooms, whose loop gain stays near 0.94 even at the top
+// of the decay, ring out as the decay's coupling has them; from about 0.96 on they climb. A large
+// room reaches 0.886 at decay 0.9 (with the flow's bloom), so up to there every pipe is untouched.
+constexpr float kGatheringLoopGain = 0.95f;
+// Where the pipes close a ring the sound comes back round to every room however fast each room
+// sheds it, and small rings climb or hold well below that loop gain; there the pipes are drawn
+// by the decay instead, from nothing at the knee to the full bound at the top.
+constexpr float kDecayKnee = 0.9f;
 
 // A resized room's tail slides in pitch by at most this share while its lines glide.
 constexpr float kResizeGlideLimit = 0.1f;
@@ -493,17 +500,19 @@ float CorridorReverbEngine::networkFeedback (float roomFeedback) const noexcept
 
 void CorridorReverbEngine::applyCoupling() noexcept
 {
-    const float above = (stored (roomDecay) - kDecayKnee) / (1.0f - kDecayKnee);
+    const bool ring = !graph.isAcyclic();
+    const float byDecay = limit01 ((stored (roomDecay) - kDecayKnee) / (1.0f - kDecayKnee));
     for (std::size_t c = 0; c < graph.getNumConnections(); ++c)
     {
         auto& connection = graph.getConnection (c);
+        const auto* destination = graph.findRoom (connection.toRoom);
+        const float g = destination != nullptr ? networkFeedback (destination->feedback) : kMaxNetworkFeedback;
+        const float weight = ring ? byDecay : limit01 ((g - kGatheringLoopGain) / (1.0f - kGatheringLoopGain));
         float gain = couplingGain;
-        if (above > 0.0f)
+        if (weight > 0.0f)
         {
-            const auto* destination = graph.findRoom (connection.toRoom);
-            const float g = destination != nullptr ? networkFeedback (destination->feedback) : kMaxNetworkFeedback;
             const float bound = std::min (couplingGain, std::sqrt (kCouplingBound * (1.0f - g * g)));
-            gain += std::min (above, 1.0f) * (bound - couplingGain);
+            gain += weight * (bound - couplingGain);
         }
         connection.inputGain = gain;
         connection.outputGain = gain;
