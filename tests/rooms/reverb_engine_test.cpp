@@ -558,6 +558,10 @@ TEST (ReverbEngineRealTime, ProcessingAndSettersAllocateNothingAfterARebuild)
         ASSERT_EQ (engine->getCurrentPreset(), preset);
 
         orvtest::AllocationScope scope;
+        // Before the new room has sounded, settings are taken at once.
+        engine->setRoomSize (0.6f);
+        engine->setWidth (1.35f);
+        engine->jumpToSpace();
         float l = 0.0f, r = 0.0f;
         for (float x : input)
             engine->process (x, x, l, r);
