@@ -188,6 +188,8 @@ void OrvanthAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     for (auto* voice : voices)
         voice->prepare (sampleRate, n);
 
+    firstBlockAfterPreparing = true;
+
     // 10
     voiceMixBuffer.setSize (1, n, false, false, true);
     dryBuffer.setSize (2, n, false, false, true);
@@ -391,7 +393,11 @@ void OrvanthAudioProcessor::updateEffectScene (const BlockModes& modes, int numS
     namespace ids = orvanth::ids;
     using orvanth::advanceBlockSmoother;
 
-    sceneEffect = advanceBlockSmoother (sceneEffect, rawValue (ids::effect), sceneEffectWeight, numSamples);
+    const bool jump = firstBlockAfterPreparing;
+    if (jump)
+        sceneEffect = orvanth::clamp01 (rawValue (ids::effect));
+    else
+        sceneEffect = advanceBlockSmoother (sceneEffect, rawValue (ids::effect), sceneEffectWeight, numSamples);
     sceneModWheel = advanceBlockSmoother (sceneModWheel, modWheelTarget, sceneModWheelWeight, numSamples);
 
     const float space = modes.legacy ? 0.0f : rawValue (ids::space);
@@ -412,11 +418,12 @@ void OrvanthAudioProcessor::updateEffectScene (const BlockModes& modes, int numS
         phaser.feedbackTarget = scene.phaserFeedback;
     }
     tapeAge.setAmount (scene.tapeAmount);
-    tapeAgeV2.setAmount (scene.tapeAmount, numSamples);
+    tapeAgeV2.setAmount (scene.tapeAmount, jump ? 0 : numSamples);
     shimmer.setAmount (scene.shimmerAmount);
     shimmer.setLegacyMode (modes.legacy);
 
-    muteValue = advanceBlockSmoother (muteValue, modes.mute ? 1.0f : 0.0f, muteWeight, numSamples);
+    muteValue = jump ? (modes.mute ? 1.0f : 0.0f)
+                     : advanceBlockSmoother (muteValue, modes.mute ? 1.0f : 0.0f, muteWeight, numSamples);
     reverbWetLevel = (1.0f - muteValue) * scene.reverbAmount;
 
     orvanth::ReverbBlockValues reverbValues;
@@ -430,17 +437,33 @@ void OrvanthAudioProcessor::updateEffectScene (const BlockModes& modes, int numS
     reverbValues.wetLevel = reverbWetLevel;
     reverbEngine.setOfflineRendering (isNonRealtime());
     orvanth::pushReverbSettings (reverbEngine, reverbPush, reverbValues);
+    if (jump)
+        jumpToFirstBlock (modes);
     runFlags = orvanth::sceneRunFlags (scene, modes.legacy, reverbWetLevel);
 
     // A scene that leaves the phaser lets it fade by its own smoothing until it bypasses
     // itself: cut off mid-sweep it would step, and it would later resume at its old amount.
     runFlags.phaser = runFlags.phaser || !phaser.isBypassed();
+    // Likewise the reverb runs on after the wet level drops to nothing until the wet it passes
+    // has faded by its own smoothing: skipped at once, a held tail would be cut, and would come
+    // back in a step when the level rises again.
+    runFlags.reverb = runFlags.reverb || !reverbEngine.canBeSkipped();
 
     // The shimmer's rings keep what they heard before a pause; it restarts from silence so
     // its read heads never cross from that into the present.
     if (runFlags.shimmer && !shimmerRan)
         shimmer.restart();
     shimmerRan = runFlags.shimmer;
+}
+
+void OrvanthAudioProcessor::jumpToFirstBlock (const BlockModes& modes)
+{
+    // The ensembles take their mix and scales at once after preparing, and the reverb's rooms
+    // take the first settings pushed to them (they have not sounded yet).
+    phaser.jumpToTargets();
+    reverbEngine.jumpToSpace();
+    outputGain = outputGainTarget (modes, sceneEffect);
+    firstBlockAfterPreparing = false;
 }
 
 void OrvanthAudioProcessor::runEnsemble (const BlockModes& modes, int numSamples)
@@ -485,11 +508,16 @@ void OrvanthAudioProcessor::runSampleStages (const BlockModes&, int numSamples)
     tiltLowRight = chain.tilt.lowRight;
 }
 
+float OrvanthAudioProcessor::outputGainTarget (const BlockModes& modes, float effect) const noexcept
+{
+    const float makeup = modes.legacy ? 1.0f : orvanth::sceneMakeupFactor (effect, muteValue);
+    return makeup * orvanth::noVerbOutputFactor (muteValue);
+}
+
 void OrvanthAudioProcessor::applyOutputGain (const BlockModes& modes, int numSamples)
 {
     // The makeup is formed from the same smoothed effect value as this block's scene.
-    const float makeup = modes.legacy ? 1.0f : orvanth::sceneMakeupFactor (sceneEffect, muteValue);
-    const float target = makeup * orvanth::noVerbOutputFactor (muteValue);
+    const float target = outputGainTarget (modes, sceneEffect);
 
     if (outBuffer.getNumChannels() > 0 && !outBuffer.hasBeenCleared())
         for (int ch = 0; ch < outBuffer.getNumChannels(); ++ch)

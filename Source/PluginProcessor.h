@@ -146,6 +146,11 @@ private:
     void publishGlowLevels (const BlockModes& modes);                             // 13
     void runSampleStages (const BlockModes& modes, int numSamples);               // 14
     void applyOutputGain (const BlockModes& modes, int numSamples);               // 15
+    /** Every smoothed value of the scene, the stages and the output gain takes this block's
+        target at once. */
+    void jumpToFirstBlock (const BlockModes& modes);
+    /** The gain the output stage heads for: the scene's makeup (modern mode) and "No Verb". */
+    float outputGainTarget (const BlockModes& modes, float effect) const noexcept;
     void runFinishing (int numSamples);                                           // 16
     void copyToHost (juce::AudioBuffer<float>& hostBuffer, int numSamples) const; // 17
 
@@ -163,6 +168,11 @@ private:
     bool shimmerRan = true; // the shimmer ran in the last block, or its rings hold silence
     Morrowhall::CorridorReverbEngine reverbEngine;
     orvanth::FinishingStage finishing;
+
+    // The first block after preparing takes its smoothed values at once: a host often sets the
+    // parameters only with that block, and gliding from the prepared values would colour the
+    // first notes.
+    bool firstBlockAfterPreparing = false;
 
     // Scene state.
     float sceneEffect = 0.79f; // smoothed "Effect", 0..1; starts at the parameter's default

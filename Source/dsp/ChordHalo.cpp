@@ -72,6 +72,11 @@ void ChordHalo::reset() noexcept
 
 void ChordHalo::beginFadeOut() noexcept
 {
+    // A fade already under way goes on: starting it over would lift the strings back to
+    // full level in one sample.
+    if (isFadingOut())
+        return;
+
     if (countAssigned() == 0)
         reset();
     else

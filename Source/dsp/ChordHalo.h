@@ -51,7 +51,7 @@ public:
     /** Switching the halo off: the strings that sound fade out over kFadeOutSeconds
         (run by processFadeOut) and the halo then resets itself, so they leave without a
         step while a later start still finds free, silent strings. With no string
-        assigned it resets at once. */
+        assigned it resets at once; while a fade runs it changes nothing. */
     void beginFadeOut() noexcept;
     bool isFadingOut() const noexcept { return fadeRemaining > 0; }
 

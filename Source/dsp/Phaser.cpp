@@ -62,6 +62,15 @@ void Phaser::reset() noexcept
     lastLeft = lastRight = 0.0f;
 }
 
+void Phaser::jumpToTargets() noexcept
+{
+    amount = amountTarget;
+    rate = rateTarget;
+    feedback = feedbackTarget;
+    bypassed = !(amount >= kBypassBelow);
+    countdown = 0;
+}
+
 void Phaser::update() noexcept
 {
     countdown = kUpdateInterval;

@@ -33,6 +33,10 @@ public:
         values, coefficients and the update countdown stay. */
     void reset() noexcept;
 
+    /** The smoothed values take the targets at once, and the next sample works out the
+        coefficients from them: for a start, where there is nothing to glide from. */
+    void jumpToTargets() noexcept;
+
     /** One stereo sample in place. */
     void process (float& left, float& right) noexcept
     {

@@ -22,14 +22,21 @@ constexpr float kMinRoomFeedback = 0.1f;
 constexpr float kMaxRoomFeedback = 1.5f;
 constexpr float kMinNetworkFeedback = 0.3f;
 constexpr float kMaxNetworkFeedback = 0.99999f;
-// Near the top of the decay the rooms' loops come close to holding their sound, and a room that
-// holds keeps gathering whatever the pipes feed it: once the input stops, the rooms down the pipes
-// would go on rising long after the chord, until only their limiters stop them. A room whose loop
-// gain is g passes on about 1 / (1 - g^2) times the power it is fed, so above the knee each pipe's
-// two gains are drawn, as the decay rises to the top, toward this share of 1 - g^2 of the room
-// they feed. At the knee and below, the pipes carry the decay's coupling untouched.
-constexpr float kDecayKnee = 0.9f;
+// A room whose loop comes close to holding its sound keeps gathering whatever the pipes feed it:
+// once the input stops, the rooms down the pipes would go on rising long after the chord, until
+// only their limiters stop them. A room whose loop gain is g passes on about 1 / (1 - g^2) times
+// the power it is fed, so each pipe's two gains are drawn toward this share of 1 - g^2 of the room
+// they feed, fully as g reaches 1.
 constexpr float kCouplingBound = 0.7f;
+// Below this loop gain a room sheds what it is fed soon enough that the rooms down the pipes swell
+// little and fall with the first: the small rooms, whose loop gain stays near 0.94 even at the top
+// of the decay, ring out as the decay's coupling has them; from about 0.96 on they climb. A large
+// room reaches 0.886 at decay 0.9 (with the flow's bloom), so up to there every pipe is untouched.
+constexpr float kGatheringLoopGain = 0.95f;
+// Where the pipes close a ring the sound comes back round to every room however fast each room
+// sheds it, and small rings climb or hold well below that loop gain; there the pipes are drawn
+// by the decay instead, from nothing at the knee to the full bound at the top.
+constexpr float kDecayKnee = 0.9f;
 
 // A resized room's tail slides in pitch by at most this share while its lines glide.
 constexpr float kResizeGlideLimit = 0.1f;
@@ -93,9 +100,12 @@ SmallRoom smallRoomFor (float sizeSetting) noexcept
     const float s = mapSize (sizeSetting);
     return {s < kSmallRoomScale, limit01 ((s - kSmallRoomOffset) / kSmallRoomSpan)};
 }
+
+
+float wetGainFor (float spaceSetting) noexcept { return std::sin (spaceSetting * kHalfPi) * kWetAtFullSpace; }
 } // namespace
 
-CorridorReverbEngine::CorridorReverbEngine() { startTimer (kRequestPollMs); }
+CorridorReverbEngine::CorridorReverbEngine() : silentWetGain (wetGainFor (kSilentSpace)) { startTimer (kRequestPollMs); }
 
 CorridorReverbEngine::~CorridorReverbEngine()
 {
@@ -122,8 +132,9 @@ void CorridorReverbEngine::prepare (double newSampleRate)
     wetFadeStep = static_cast<float> (1.0 / (kWetFadeSeconds * newSampleRate));
     graph.gainSmoothing = static_cast<float> (1.0 - std::exp (-1.0 / (kGainSmoothingSeconds * newSampleRate)));
     rebuildNetwork();
+    settleUnheard();
     graph.snapGains(); // the first block starts at its levels
-    dryWhileBusy.store (graph.getDryGainNow(), std::memory_order_relaxed);
+    publishGains();
     graph.wetScale = 1.0f; // a new network is silent: nothing to fade in
     askFadeOut (false);
     wetSilent.store (false, std::memory_order_relaxed);
@@ -214,15 +225,22 @@ bool CorridorReverbEngine::isRequestWaiting() const noexcept
 
 bool CorridorReverbEngine::isWetHeard() const noexcept
 {
-    // Nothing processed since the build, or the processor skips the reverb: no fade needed.
-    return heardSinceBuild.load (std::memory_order_relaxed) && stored (space) > kSilentSpace;
+    // Nothing processed since the build, or the wet has faded with the space and the processor
+    // skips the reverb: no fade needed.
+    return heardSinceBuild.load (std::memory_order_relaxed) && !canBeSkipped();
 }
 
 void CorridorReverbEngine::serveRequestOffline()
 {
     const juce::SpinLock::ScopedLockType hold (lock);
-    if (!ready.load (std::memory_order_relaxed) || !isRequestWaiting())
+    if (!ready.load (std::memory_order_relaxed))
         return;
+
+    if (!isRequestWaiting())
+    {
+        bringBackTakenBackFade();
+        return;
+    }
 
     if (!isWetHeard())
     {
@@ -236,8 +254,20 @@ void CorridorReverbEngine::serveRequestOffline()
 void CorridorReverbEngine::rebuildOffline()
 {
     const juce::SpinLock::ScopedLockType hold (lock);
-    if (offline.load() && isRequestWaiting())
+    if (!offline.load())
+        return;
+    if (isRequestWaiting())
         rebuildLocked();
+    else
+        bringBackTakenBackFade();
+}
+
+void CorridorReverbEngine::bringBackTakenBackFade() noexcept
+{
+    // Offline nobody else would clear the fade of a request that was taken back (the built room
+    // asked for again): the wet would stay silent for the rest of the render.
+    if (isFadeOutIn (fadeOutWord.load()))
+        askFadeOut (false);
 }
 
 void CorridorReverbEngine::askFadeOut (bool fadeOut) noexcept
@@ -277,8 +307,7 @@ void CorridorReverbEngine::rebuildLocked()
     rebuildNetwork();
     // The new rooms take the sound that is playing at once: lines gliding from their prepared
     // lengths to the room's would sweep it by octaves within milliseconds, heard as clicks.
-    for (std::size_t i = 0; i < graph.getNumRooms(); ++i)
-        graph.getRoom (i).network.settleLines();
+    settleUnheard();
     ready.store (true, std::memory_order_relaxed);
     requestRebuilds.fetch_add (1, std::memory_order_relaxed);
 
@@ -289,17 +318,35 @@ void CorridorReverbEngine::rebuildLocked()
     askFadeOut (false);
 }
 
+void CorridorReverbEngine::settleUnheard() noexcept
+{
+    for (std::size_t i = 0; i < graph.getNumRooms(); ++i)
+        graph.getRoom (i).network.settle();
+    graph.settleWidth();
+}
+
 void CorridorReverbEngine::handleAsyncUpdate() { serviceRequests(); }
 
 //==============================================================================
 void CorridorReverbEngine::setSpace (float amount) noexcept
 {
     const float s = limit01 (amount);
-    storeAndTryApply (space, s, &CorridorReverbEngine::applySpace);
+    storeAndTryApply (space, s, &CorridorReverbEngine::applySpace, false);
 
-    // The processor skips the reverb at this level: an offline request need not wait for a fade.
-    if (s <= kSilentSpace && offline.load (std::memory_order_relaxed) && isRequestWaiting())
+    // The processor skips the reverb once its wet has faded at this level: an offline request
+    // need not wait for a fade then.
+    if (offline.load (std::memory_order_relaxed) && canBeSkipped() && isRequestWaiting())
         rebuildOffline();
+}
+
+void CorridorReverbEngine::jumpToSpace() noexcept
+{
+    const juce::SpinLock::ScopedTryLockType tryLock (lock);
+    if (!tryLock.isLocked())
+        return;
+    applySpace();
+    graph.snapGains();
+    publishGains();
 }
 
 void CorridorReverbEngine::setRoomSize (float setting) noexcept
@@ -388,9 +435,8 @@ void CorridorReverbEngine::rebuildNetwork()
 
 void CorridorReverbEngine::applySpace() noexcept
 {
-    const float angle = stored (space) * kHalfPi;
-    graph.dry = std::cos (angle);
-    graph.wet = std::sin (angle) * kWetAtFullSpace;
+    graph.dry = std::cos (stored (space) * kHalfPi);
+    graph.wet = wetGainFor (stored (space));
 }
 
 void CorridorReverbEngine::applyRoomSize() noexcept
@@ -401,7 +447,7 @@ void CorridorReverbEngine::applyRoomSize() noexcept
     {
         // Lines that hold sound glide to their new lengths no faster than this, or a turn of the
         // knob would sweep the tail up or down by several octaves within milliseconds and click.
-        // A room that has not sounded yet settles at the lines' own pace.
+        // A room that has not sounded yet takes them at once (settleUnheard).
         for (std::size_t i = 0; i < graph.getNumRooms(); ++i)
             graph.getRoom (i).network.limitLineGlides (kResizeGlideLimit);
     }
@@ -454,17 +500,19 @@ float CorridorReverbEngine::networkFeedback (float roomFeedback) const noexcept
 
 void CorridorReverbEngine::applyCoupling() noexcept
 {
-    const float above = (stored (roomDecay) - kDecayKnee) / (1.0f - kDecayKnee);
+    const bool ring = !graph.isAcyclic();
+    const float byDecay = limit01 ((stored (roomDecay) - kDecayKnee) / (1.0f - kDecayKnee));
     for (std::size_t c = 0; c < graph.getNumConnections(); ++c)
     {
         auto& connection = graph.getConnection (c);
+        const auto* destination = graph.findRoom (connection.toRoom);
+        const float g = destination != nullptr ? networkFeedback (destination->feedback) : kMaxNetworkFeedback;
+        const float weight = ring ? byDecay : limit01 ((g - kGatheringLoopGain) / (1.0f - kGatheringLoopGain));
         float gain = couplingGain;
-        if (above > 0.0f)
+        if (weight > 0.0f)
         {
-            const auto* destination = graph.findRoom (connection.toRoom);
-            const float g = destination != nullptr ? networkFeedback (destination->feedback) : kMaxNetworkFeedback;
             const float bound = std::min (couplingGain, std::sqrt (kCouplingBound * (1.0f - g * g)));
-            gain += std::min (above, 1.0f) * (bound - couplingGain);
+            gain += weight * (bound - couplingGain);
         }
         connection.inputGain = gain;
         connection.outputGain = gain;

@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 namespace Morrowhall
@@ -36,9 +37,10 @@ namespace Morrowhall
       wet fade runs as in real time, sample-exact, and the process() call that completes it
       rebuilds under a blocking lock, so a render comes out the same however busy the machine is.
       The message thread then leaves requests alone.
-    A wet signal nobody hears (nothing processed since the last build, or space at or below
-    kSilentSpace, where the processor skips the reverb) needs no fade. Each request is rebuilt
-    once, whichever threads and render modes take part.
+    A wet signal nobody hears (nothing processed since the last build, or a wet that has faded
+    with the space to kSilentSpace or below, where the processor skips the reverb) needs no fade.
+    Each request is rebuilt once, whichever threads and render modes take part. A network that
+    has not sounded yet takes every setting at once rather than gliding to it.
 
     Storage. prepare() sizes every buffer a preset can use (kMaxRooms rooms, kMaxPipes pipes) and
     a rebuild only reconfigures them, so it costs no allocation and little time; the graph's
@@ -51,6 +53,7 @@ public:
     static constexpr double kWetFadeSeconds = 0.02; // wet fade around a rebuild
     static constexpr float kSilentSpace = 0.001f;   // at or below, the processor skips the reverb
     static constexpr int kRequestPollMs = 10;       // how often the message thread looks for requests
+    static constexpr float kSettledGain = 1.0e-4f;  // wet and dry gains this close to their targets have arrived
 
     /** Silent engine with no network; nothing is built until prepare(). */
     CorridorReverbEngine();
@@ -94,6 +97,11 @@ public:
         sound. Any thread. */
     double getTailSeconds() const noexcept { return tailSeconds.load (std::memory_order_relaxed); }
 
+    /** The wet and dry gains take the stored space's at once instead of gliding there: for the
+        first block after preparing, whose level the host may have set just before it. Tries the
+        lock; when it is busy the gains glide as usual. */
+    void jumpToSpace() noexcept;
+
     // ---- Audio ------------------------------------------------------------------------------------
 
     /** One stereo sample on the audio thread; inputs and outputs may be the same variables.
@@ -113,10 +121,11 @@ public:
         if (!heardSinceBuild.load (std::memory_order_relaxed))
             heardSinceBuild.store (true, std::memory_order_relaxed);
         graph.process (inLeft, inRight, outLeft, outRight);
-        dryWhileBusy.store (graph.getDryGainNow(), std::memory_order_relaxed);
+        publishGains();
         lock.exit();
 
-        if (fadingOut && offline.load (std::memory_order_relaxed) && wetSilent.load (std::memory_order_relaxed))
+        if (fadingOut && offline.load (std::memory_order_relaxed) &&
+            (wetSilent.load (std::memory_order_relaxed) || canBeSkipped()))
             rebuildOffline();
     }
 
@@ -132,7 +141,7 @@ public:
                 if (!heardSinceBuild.load (std::memory_order_relaxed))
                     heardSinceBuild.store (true, std::memory_order_relaxed);
                 graph.processBlock (left, right, numSamples);
-                dryWhileBusy.store (graph.getDryGainNow(), std::memory_order_relaxed);
+                publishGains();
                 lock.exit();
                 return;
             }
@@ -141,6 +150,15 @@ public:
 
         for (int n = 0; n < numSamples; ++n)
             process (left[n], right[n], left[n], right[n]);
+    }
+
+    /** Whether the processor may stop calling process() without a step: the space is at or below
+        kSilentSpace and the wet and dry gains heard last have arrived at that space's (the wet
+        within kSettledGain of silence). Until then the wet fades out through the gains' own
+        smoothing, and a later rise of the space starts from silence. Audio thread. */
+    bool canBeSkipped() const noexcept
+    {
+        return stored (space) <= kSilentSpace && gainsAtSilence.load (std::memory_order_relaxed);
     }
 
     /** Message thread, real time: the next step of a waiting room change (see serviceRequests). */
@@ -198,21 +216,38 @@ private:
     /** Builds the last requested preset; the wet fades back in. Requires the lock and a waiting
         request: one request gives one rebuild whichever thread comes first. */
     void rebuildLocked();
-    /** Offline: waits for the lock and rebuilds for a request that still waits. */
+    /** Offline: waits for the lock and rebuilds for a request that still waits (or, with none
+        waiting, brings the wet back). */
     void rebuildOffline();
     /** Asks the audio thread to fade the wet out, or to bring it back in. */
     void askFadeOut (bool fadeOut) noexcept;
     /** The same, only if fadeOutWord still holds `seen`: a decision taken on what was seen then. */
     bool askFadeOutIfUnchanged (std::uint32_t seen, bool fadeOut) noexcept;
     static bool isFadeOutIn (std::uint32_t word) noexcept { return (word & 1u) != 0; }
+    /** For the threads that cannot read the graph: its dry gain now, and whether the gains have
+        arrived at silence. Audio thread, locked. */
+    void publishGains() noexcept
+    {
+        dryWhileBusy.store (graph.getDryGainNow(), std::memory_order_relaxed);
+        const bool atSilence = areGainsAtSilence();
+        if (gainsAtSilence.load (std::memory_order_relaxed) != atSilence)
+            gainsAtSilence.store (atSilence, std::memory_order_relaxed);
+    }
+    bool areGainsAtSilence() const noexcept
+    {
+        return graph.wet <= silentWetGain && std::abs (graph.getWetGainNow() - graph.wet) <= kSettledGain &&
+               std::abs (graph.getDryGainNow() - graph.dry) <= kSettledGain;
+    }
     /** Every change counts up above the flag, so a stale decision never lands. */
     static std::uint32_t nextFadeOutWord (std::uint32_t word, bool fadeOut) noexcept
     {
         return (((word >> 1) + 1u) << 1) | (fadeOut ? 1u : 0u);
     }
-    /** Offline: starts the fade for a waiting request, or rebuilds at once when no wet is heard.
-        Waits for the lock. */
+    /** Offline: starts the fade for a waiting request, or rebuilds at once when no wet is heard;
+        with no request waiting, a fade still asked for is taken back. Waits for the lock. */
     void serveRequestOffline();
+    /** Offline, with no request waiting: the wet fades back in if a fade-out is still asked for. */
+    void bringBackTakenBackFade() noexcept;
     bool isRequestWaiting() const noexcept;
     /** Whether the wet signal reaches the output, so a rebuild must wait for its fade. */
     bool isWetHeard() const noexcept;
@@ -238,13 +273,21 @@ private:
 
     /** Stores a setting, then applies it if the lock is free right now. */
     template <typename Apply>
-    void storeAndTryApply (std::atomic<float>& field, float value, Apply apply) noexcept
+    void storeAndTryApply (std::atomic<float>& field, float value, Apply apply, bool touchesRooms = true) noexcept
     {
         field.store (value, std::memory_order_relaxed);
         const juce::SpinLock::ScopedTryLockType tryLock (lock);
-        if (tryLock.isLocked())
-            (this->*apply)();
+        if (!tryLock.isLocked())
+            return;
+        (this->*apply)();
+        if (touchesRooms && !heardSinceBuild.load (std::memory_order_relaxed))
+            settleUnheard();
     }
+
+    /** A network that has not sounded since it was built takes its settings at once: gliding
+        there, its first sound would sweep from where the build or the preparation left it.
+        Locked. */
+    void settleUnheard() noexcept;
 
     static float stored (const std::atomic<float>& field) noexcept { return field.load (std::memory_order_relaxed); }
 
@@ -277,6 +320,8 @@ private:
     std::atomic<bool> wetSilent{false};        // the audio thread's wet fade stands at silence
     std::atomic<bool> heardSinceBuild{false};  // process() ran on the network built last
     std::atomic<float> dryWhileBusy{1.0f};     // the dry gain of the last sample, for those that find the lock taken
+    std::atomic<bool> gainsAtSilence{true};    // the gains heard last have arrived at a silent wet
+    const float silentWetGain;                 // the wet gain at kSilentSpace
     std::atomic<double> tailSeconds{0.0};
     std::atomic<int> requestRebuilds{0};
     float wetFadeStep = 1.0f / 882.0f; // per sample, from the rate

@@ -365,6 +365,18 @@ void FeedbackDelayNetwork::updateDamping() noexcept
     dampingCoefficient = 1.0f - std::exp (-kTwoPi * cornerHz / static_cast<float> (sampleRate));
 }
 
+void FeedbackDelayNetwork::settle() noexcept
+{
+    for (auto& line : lines)
+        line.settle();
+    feedback = feedbackTarget;
+    brightness = brightnessTarget;
+    diffusion = diffusionTarget;
+    modDepth = modDepthTarget;
+    absorptionMorph = absorptionMorphTarget;
+    updateControl();
+}
+
 void FeedbackDelayNetwork::updateControl() noexcept
 {
     updateDamping();

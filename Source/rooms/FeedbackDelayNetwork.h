@@ -40,13 +40,10 @@ public:
         geometry that has been recalculated. Lines the geometry does not use keep their lengths. */
     void configureFromGeometry (const RoomGeometry& geometry) noexcept;
 
-    /** Every line takes its length at once instead of gliding to it: for a network that holds
-        nothing yet. */
-    void settleLines() noexcept
-    {
-        for (auto& line : lines)
-            line.settle();
-    }
+    /** Every setting is taken at once instead of gliding to it: the lines' lengths and the
+        smoothed loop gain, brightness, diffusion, modulation depth and absorption. For a network
+        that holds nothing yet, so its first sound already has the room's settings. */
+    void settle() noexcept;
 
     /** Bounds how fast the lines glide to new lengths, in samples per sample: the pitch of what
         they hold slides by at most that share. Unlimited after prepare(). */

@@ -27,6 +27,8 @@ constexpr float kMaxBrightness = 2.0f;
 constexpr float kMaxMorph = 1.0f;
 
 float limitTo (float value, float lo, float hi) noexcept { return std::max (lo, std::min (hi, value)); }
+
+float widthAmountFor (float width) noexcept { return limitTo ((width - 1.0f) / kWidthRange, 0.0f, 1.0f); }
 } // namespace
 
 
@@ -339,6 +341,8 @@ ORVANTH_INLINE float runRoom (Room& room, float x) noexcept
 
 bool NetworkGraph::isWidening() const noexcept { return width > 1.0f || widthAmount > kWidthSilence; }
 
+void NetworkGraph::settleWidth() noexcept { widthAmount = widthAmountFor (width); }
+
 void NetworkGraph::process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept
 {
     if (nodesDirty)
@@ -460,7 +464,7 @@ void NetworkGraph::finishSample (float L, float R, float S, bool widening, float
 {
     if (widening)
     {
-        const float target = limitTo ((width - 1.0f) / kWidthRange, 0.0f, 1.0f);
+        const float target = widthAmountFor (width);
         widthAmount += (target - widthAmount) * widthSmoothing;
         if (target == 0.0f && widthAmount < kWidthSilence)
             widthAmount = 0.0f;

@@ -120,6 +120,9 @@ public:
     /** Tone filter weights from lowPassCutoff and highPassCutoff; kept while the rate is not positive. */
     void updateFilterCoefficients() noexcept;
 
+    /** The widening takes the width's amount at once, skipping its smoothing. */
+    void settleWidth() noexcept;
+
     /** The output gains take the values of wet and dry at once, skipping their smoothing. */
     void snapGains() noexcept
     {
@@ -155,6 +158,8 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     /** The dry gain as smoothed for the last sample. */
     float getDryGainNow() const noexcept { return dryNow; }
+    /** The wet gain as smoothed for the last sample (before wetScale). */
+    float getWetGainNow() const noexcept { return wetNow; }
     std::size_t getNumRooms() const noexcept { return rooms.size(); }
     Room& getRoom (std::size_t index) noexcept { return *rooms[index]; }
     const Room& getRoom (std::size_t index) const noexcept { return *rooms[index]; }

@@ -281,6 +281,40 @@ TEST (ChordHalo, FadeOutLetsRingingStringsLeaveWithoutAStepThenResets)
     EXPECT_FALSE (idle.halo.isFadingOut());
 }
 
+TEST (ChordHalo, SwitchedOffAgainWithinItsFadeTheFadeRunsOn)
+{
+    // Leaving "Halo", coming back and leaving again within the 6 ms (the return waits for the
+    // fade): the second switch-off finds the fade under way and lets it finish on time, with
+    // no lift back to full level.
+    HaloRig rig;
+    const auto ringing = rig.run ({45, 52}, noise (0.5, kRate, 0.1f), samples (0.5));
+    const auto lastBlock = orvtest::slice (sum (ringing), ringing[0].size() - HaloRig::kBlock, HaloRig::kBlock);
+    const double held = largestJump (lastBlock);
+    ASSERT_GT (held, 1.0e-4);
+
+    const int fadeLength = (int) (ChordHalo::kFadeOutSeconds * kRate);
+    constexpr int blockSize = 64;
+    const Signal silence (blockSize, 0.0f);
+    Signal faded = lastBlock;
+    int taken = 0;
+    rig.halo.beginFadeOut();
+    for (int block = 0; rig.halo.isFadingOut(); ++block)
+    {
+        if (block == 2)
+            rig.halo.beginFadeOut(); // the second switch-off, 128 samples into the fade
+        std::array<float, blockSize> left{}, right{};
+        const int m = rig.halo.processFadeOut (silence.data(), silence.data(), left.data(), right.data(), blockSize);
+        taken += m;
+        for (int i = 0; i < m; ++i)
+            faded.push_back (left[(size_t) i] + right[(size_t) i]);
+        ASSERT_LT (block, 100);
+    }
+
+    EXPECT_EQ (taken, fadeLength);
+    EXPECT_LE (largestJump (faded), held);
+    EXPECT_EQ (rig.halo.countAssigned(), 0);
+}
+
 TEST (ChordHalo, LevelZeroLeavesTheOutputUntouchedWhileTheStringsRun)
 {
     HaloRig rig;

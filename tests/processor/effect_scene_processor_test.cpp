@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace orvtest;
 namespace ids = orvanth::ids;
@@ -97,7 +100,8 @@ TEST (EffectSceneProcessor, NoVerbLowersOutputAndWetLevelTogether)
     {
         Script script;
         script.noteOn (0, 60);
-        script.param (0, ids::reverbmute, 1.0f).param (14400, ids::reverbmute, 0.0f);
+        // On from the second block: the first takes its values at once.
+        script.param (480, ids::reverbmute, 1.0f).param (14400, ids::reverbmute, 0.0f);
 
         RenderOptions options;
         options.blockSize = 480;
@@ -129,7 +133,7 @@ TEST (EffectSceneProcessor, NoVerbLowersOutputAndWetLevelTogether)
         }
 
         // 20 ms time constant: about half-way within the first 10 ms block, settled after 200 ms.
-        EXPECT_NEAR (snapshots.at (480).mute, 0.5f, 0.02f);
+        EXPECT_NEAR (snapshots.at (960).mute, 0.5f, 0.02f);
         const auto& on = snapshots.at (9600);
         EXPECT_NEAR (on.outputGain, 0.7f, 1.0e-4f) << legacy;
         EXPECT_LT (on.wetLevel, 0.001f) << legacy;
@@ -157,6 +161,66 @@ TEST (EffectSceneProcessor, PreparationStartsFromTheCurrentSettingsWithoutFades)
     EXPECT_EQ (processor.getPhaser().feedbackTarget, 0.55f);
     EXPECT_EQ (processor.getPhaser().amountTarget, 0.0f);
 }
+
+namespace
+{
+/** Settings a host hands over with the first block after preparing, as hosts restoring a
+    session often do. */
+struct FirstBlockSettings
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> values;
+    double boundDb; // how much louder the first note's first 50 ms may be than the same note later
+};
+
+void PrintTo (const FirstBlockSettings& c, std::ostream* os) { *os << c.name; }
+
+class FirstBlockAfterPreparing : public testing::TestWithParam<FirstBlockSettings>
+{
+};
+} // namespace
+
+TEST_P (FirstBlockAfterPreparing, MixesTheFirstNoteAsItMixesTheSameNoteLater)
+{
+    // A chord at 0 s and the same chord, alone, at 1 s: 5 to 50 ms after its start the first may
+    // not be louder than the later one beyond what the scene's sweeps (starting at their own
+    // phases) make of it. A level gliding from what preparing left to the host's first setting
+    // shows here: the dry part leaking at "Space" 1, or the scene, its makeup and the "No Verb"
+    // drop on their way from the values prepared with.
+    const auto& c = GetParam();
+    constexpr double sr = 48000.0;
+    for (unsigned seed : {1u, 2u})
+    {
+        double level[2];
+        for (int late = 0; late < 2; ++late)
+        {
+            OrvanthAudioProcessor processor;
+            processor.setNonRealtime (true);
+            Script script;
+            script.param (0, ids::attack, 0.005f);
+            for (const auto& [id, value] : c.values)
+                script.param (0, id, value);
+            const int at = late ? samplesOf (1.0, sr) : 0;
+            for (int note : {57, 64, 69})
+                script.noteOn (at, note, 0.8f);
+            RenderOptions options;
+            options.sampleRate = sr;
+            orvanth::seedThreadRandom (seed);
+            const auto out = render (processor, script, at + samplesOf (0.1, sr), options);
+            const auto from = (std::size_t) (at + samplesOf (0.005, sr));
+            const auto span = (std::size_t) samplesOf (0.045, sr);
+            level[late] = toDb (std::hypot (rms (slice (out.left(), from, span)), rms (slice (out.right(), from, span))) +
+                                1.0e-12);
+        }
+        EXPECT_LE (level[0] - level[1], c.boundDb) << "seed " << seed << ": " << level[0] << " dB against " << level[1];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    HostSettings, FirstBlockAfterPreparing,
+    testing::Values (FirstBlockSettings{"SpaceAtFull", {{ids::space, 1.0f}}, 3.0},
+                     FirstBlockSettings{"PhaserSceneWithNoVerb", {{ids::effect, 5.0f / 11.0f}, {ids::reverbmute, 1.0f}}, 2.0}),
+    [] (const testing::TestParamInfo<FirstBlockSettings>& p) { return std::string (p.param.name); });
 
 TEST (EffectSceneProcessor, StagesReceiveTheSceneOfTheirMode)
 {

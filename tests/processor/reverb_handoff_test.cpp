@@ -365,16 +365,24 @@ TEST (ReverbHandOffProcessor, NoVerbFadesTheWetLevelThenFreezesTheTail)
     EXPECT_GT (firstWet, 0.65f * 0.73f);
     EXPECT_NEAR (reverb.getSettings().space, firstWet, 1.0e-6f);
 
-    int skippedBlocks = 0;
+    // Below a wet level of 0.001 the reverb runs on until the wet it passes has faded by its own
+    // 10 ms smoothing (to -80 dB: about a tenth of a second), then stands still.
+    int skippedBlocks = 0, fadingBlocks = 0;
     std::size_t frozenIndex = 0;
     std::array<float, 8> frozenLines{};
     for (int b = 0; b < 200; ++b)
     {
         rig.block();
         const auto snapshot = rig.processor->getSceneSnapshot();
-        EXPECT_EQ (snapshot.flags.reverb, snapshot.wetLevel > 0.001f);
+        if (snapshot.wetLevel > 0.001f)
+            EXPECT_TRUE (snapshot.flags.reverb);
         if (snapshot.flags.reverb)
+        {
+            fadingBlocks += snapshot.wetLevel <= 0.001f ? 1 : 0;
+            EXPECT_EQ (skippedBlocks, 0) << "once skipped, the reverb stays skipped";
             continue;
+        }
+        EXPECT_TRUE (reverb.canBeSkipped());
 
         const auto index = g.preDelayLine.getWriteIndex();
         const auto lines = g.getRoom (0).network.getLineOutputs();
@@ -387,6 +395,7 @@ TEST (ReverbHandOffProcessor, NoVerbFadesTheWetLevelThenFreezesTheTail)
         EXPECT_EQ (lines, frozenLines);
     }
     EXPECT_GT (skippedBlocks, 100);
+    EXPECT_LE (fadingBlocks * kBlock, samplesOf (0.15, kRate));
     const float tailEnergy = [&]
     {
         float e = 0.0f;
@@ -503,3 +512,70 @@ TEST (ReverbHandOffProcessor, ReleaseClearsTheReverbUnlessItsLockIsBusy)
     rig.processor->releaseResources();
     EXPECT_EQ (g.preDelayLine.getWriteIndex(), 0u);
 }
+
+namespace
+{
+/** Largest third difference of either channel between samples from and to: a step in a signal
+    or in its slope stands out from a held chord's own smooth waveform. */
+double largestThirdDifference (const RenderResult& r, std::size_t from, std::size_t to)
+{
+    double largest = 0.0;
+    for (const auto* x : {&r.left(), &r.right()})
+        for (std::size_t n = std::max<std::size_t> (from, 3); n < std::min (to, x->size()); ++n)
+            largest = std::max (largest, std::abs ((double) (*x)[n] - 3.0 * (*x)[n - 1] + 3.0 * (*x)[n - 2] -
+                                                   (double) (*x)[n - 3]));
+    return largest;
+}
+
+struct SpaceSteps
+{
+    const char* name;
+    double sampleRate;
+    int blockSize;
+};
+
+void PrintTo (const SpaceSteps& c, std::ostream* os) { *os << c.name; }
+
+class SpaceToZeroAndBack : public testing::TestWithParam<SpaceSteps>
+{
+};
+} // namespace
+
+TEST_P (SpaceToZeroAndBack, ClicksNoMoreThanTheHeldChordItself)
+{
+    // "Space" stepped to 0 under a held chord, and back to 0.73 half a second later: the wet fades
+    // out before the reverb is skipped, and its kept tail fades back in. The largest third
+    // difference in the 20 ms after each step stays within 8 dB of the chord's own at 0.73,
+    // before the first step and once the second has settled.
+    const auto& c = GetParam();
+    const double sr = c.sampleRate;
+    const int down = samplesOf (1.0, sr), up = samplesOf (1.5, sr), length = samplesOf (2.5, sr);
+    for (unsigned seed : {3u, 4u})
+    {
+        OrvanthAudioProcessor processor;
+        processor.setNonRealtime (true);
+        Script script;
+        for (int note : {48, 55, 60, 64, 67})
+            script.noteOn (0, note, 100.0f / 127.0f);
+        script.param (down, ids::space, 0.0f).param (up, ids::space, 0.73f);
+        RenderOptions options;
+        options.sampleRate = sr;
+        options.blockSize = options.preparedBlockSize = c.blockSize;
+        orvanth::seedThreadRandom (seed);
+        const auto out = render (processor, script, length, options);
+
+        // The steps land at the block that holds them.
+        const auto atBlock = [&] (int sample) { return (std::size_t) (sample / c.blockSize * c.blockSize); };
+        const auto window = (std::size_t) samplesOf (0.02, sr);
+        const double own = std::max (largestThirdDifference (out, (std::size_t) samplesOf (0.5, sr), atBlock (down)),
+                                     largestThirdDifference (out, (std::size_t) samplesOf (1.8, sr), (std::size_t) length));
+        for (const int step : {down, up})
+            EXPECT_LE (toDb (largestThirdDifference (out, atBlock (step), atBlock (step) + window) / own), 8.0)
+                << "the step at " << step / sr << " s, seed " << seed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, SpaceToZeroAndBack,
+                          testing::Values (SpaceSteps{"At48kHzInBlocksOf512", 48000.0, 512},
+                                           SpaceSteps{"At44kHzInBlocksOf64", 44100.0, 64}),
+                          [] (const testing::TestParamInfo<SpaceSteps>& p) { return std::string (p.param.name); });

@@ -101,6 +101,68 @@ TEST (ReverbRoomPreparation, AnOfflineRenderBuildsARoomChangeWithoutTheMessageTh
     EXPECT_FALSE (processor.getReverbEngine().isUpdatePending());
 }
 
+namespace
+{
+/** A room request taken back while its fade runs, offline: the change and its undo land on two
+    blocks in a row, 10 ms apart. */
+struct TakenBack
+{
+    const char* name;
+    const char* id; // parameter that asks for another room, and then gives the request back
+    float away, back;
+    double toleranceDb; // leaving legacy mode restarts the ensemble's sweeps, which moves the level a little
+};
+
+void PrintTo (const TakenBack& c, std::ostream* os) { *os << c.name; }
+
+class OfflineRequestTakenBack : public testing::TestWithParam<TakenBack>
+{
+};
+} // namespace
+
+TEST_P (OfflineRequestTakenBack, BringsTheWetBackWithinTheFade)
+{
+    // A held chord in "Void": the request fades the wet out, the room asked for again before the
+    // fade ends leaves nothing to build, and the wet must come back, as it does live. From 30 ms
+    // after the undo on, the output is the chord's with nothing changed.
+    const auto& c = GetParam();
+    constexpr int block = 512;
+    const int changeAt = samplesOf (1.0, kRate);
+    const int length = samplesOf (2.0, kRate);
+    auto renderWith = [&] (bool change)
+    {
+        OrvanthAudioProcessor processor;
+        processor.setNonRealtime (true);
+        setParameter (processor, ids::room, 2.0f);
+        setParameter (processor, ids::stop16, 0.0f);
+        setParameter (processor, ids::stop4, 0.0f);
+        Script script;
+        for (int note : {48, 55, 60, 64, 67})
+            script.noteOn (0, note, 0.8f);
+        if (change)
+            script.param (changeAt, c.id, c.away).param (changeAt + block, c.id, c.back);
+        RenderOptions options;
+        options.sampleRate = kRate;
+        orvanth::seedThreadRandom (5);
+        auto result = render (processor, script, length, options);
+        EXPECT_EQ (processor.getReverbEngine().getCurrentPreset(), 9);
+        return result;
+    };
+    const auto control = renderWith (false);
+    const auto changed = renderWith (true);
+
+    const auto from = (std::size_t) (changeAt + block + samplesOf (0.03, kRate));
+    const auto span = (std::size_t) length - from;
+    auto level = [&] (const RenderResult& r)
+    { return std::hypot (rms (slice (r.left(), from, span)), rms (slice (r.right(), from, span))); };
+    EXPECT_NEAR (toDb (level (changed) / level (control)), 0.0, c.toleranceDb);
+}
+
+INSTANTIATE_TEST_SUITE_P (RoomAndLegacy, OfflineRequestTakenBack,
+                          testing::Values (TakenBack{"AbyssAndBack", ids::room, 3.0f, 2.0f, 0.5},
+                                           TakenBack{"LegacyOnAndOff", ids::legacy, 1.0f, 0.0f, 1.5}),
+                          [] (const testing::TestParamInfo<TakenBack>& p) { return std::string (p.param.name); });
+
 //==============================================================================
 // Program switches under a held chord.
 

@@ -1,10 +1,12 @@
 #include "rooms/CorridorReverbEngine.h"
 #include "EngineRig.h"
 #include "RoomsTestHelpers.h"
+#include "dsp/ThreadRandom.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -145,6 +147,40 @@ TEST (ReverbEngineApply, DecayAndSizeLengthenTheTailAndSettersMatchARebuild)
                 2, start, [&] (CorridorReverbEngine& e) { e.setRoomDecay (decay); },
                 [&] (roomstest::ReverbSettings& r) { r.roomDecay = decay; }, decayReadout);
         }
+}
+
+TEST (ReverbEngineApply, ARoomNotYetHeardTakesItsSettingsAtOnce)
+{
+    // Settings pushed after preparing and before the first sample (as the processor's first
+    // block does) sound exactly as if the room had been built with them: the lines, loop gains,
+    // modulation and widening start there instead of gliding from the prepared values under the
+    // first notes.
+    roomstest::ReverbSettings wanted;
+    wanted.roomSize = 1.0f;
+    wanted.roomDecay = 0.85f;
+    wanted.width = 1.35f;
+    roomstest::ReverbSettings prepared = wanted;
+    prepared.roomSize = 0.5f;
+    prepared.roomDecay = 0.6f;
+    prepared.width = 1.0f;
+
+    const auto burst = roomstest::noise ((std::size_t) (0.01 * kRate), 5);
+    orvanth::seedThreadRandom (8);
+    auto built = makeEngine (9, wanted);
+    const auto expected = roomstest::render (*built, burst, (std::size_t) (0.3 * kRate));
+
+    orvanth::seedThreadRandom (8);
+    auto pushed = makeEngine (9, prepared);
+    pushed->setRoomSize (wanted.roomSize);
+    pushed->setRoomDecay (wanted.roomDecay);
+    pushed->setWidth (wanted.width);
+    const auto heard = roomstest::render (*pushed, burst, (std::size_t) (0.3 * kRate));
+
+    double largest = 0.0;
+    for (std::size_t n = 0; n < expected.left.size(); ++n)
+        largest = std::max ({largest, (double) std::abs (heard.left[n] - expected.left[n]),
+                             (double) std::abs (heard.right[n] - expected.right[n])});
+    EXPECT_LT (largest, 1.0e-5 * std::max (orvtest::peak (expected.left), orvtest::peak (expected.right)));
 }
 
 TEST (ReverbEngineApply, CutsShapeTheWetSpectrumAndSettersMatchARebuild)
@@ -522,6 +558,10 @@ TEST (ReverbEngineRealTime, ProcessingAndSettersAllocateNothingAfterARebuild)
         ASSERT_EQ (engine->getCurrentPreset(), preset);
 
         orvtest::AllocationScope scope;
+        // Before the new room has sounded, settings are taken at once.
+        engine->setRoomSize (0.6f);
+        engine->setWidth (1.35f);
+        engine->jumpToSpace();
         float l = 0.0f, r = 0.0f;
         for (float x : input)
             engine->process (x, x, l, r);

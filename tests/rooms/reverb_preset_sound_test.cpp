@@ -1,3 +1,4 @@
+#include "DecayMapping.h"
 #include "EngineRig.h"
 #include "RoomsTestHelpers.h"
 #include "support/AllocationCounter.h"
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace Morrowhall;
@@ -207,13 +209,28 @@ struct ChordTail
     double chordEnd = 0.0; // the loudest window within 0.1 s after the chord: its end as heard
     std::size_t firstAfter = 0;
 
-    ChordTail (int preset, float size, float decay)
+    /** Whose gains the pipes carry: the engine's, or the decay mapping's as written, unbounded. */
+    enum class Pipes
+    {
+        asBuilt,
+        asWritten
+    };
+
+    ChordTail (int preset, float size, float decay, Pipes pipes = Pipes::asBuilt)
     {
         roomstest::ReverbSettings s;
         s.roomSize = size;
         s.roomDecay = decay;
         s.space = 0.5f;
         auto engine = roomstest::makeEngine (preset, s);
+        if (pipes == Pipes::asWritten)
+        {
+            // The graph reads every pipe's gains at each sample, so these are the ones it rings with.
+            auto& graph = const_cast<NetworkGraph&> (engine->getGraph());
+            const auto gain = (float) roomstest::writtenDecay (size, decay, s.flow).pipeGain;
+            for (std::size_t c = 0; c < graph.getNumConnections(); ++c)
+                graph.getConnection (c).inputGain = graph.getConnection (c).outputGain = gain;
+        }
 
         const auto window = (std::size_t) std::lround (kWindow * kRate);
         const auto chord = (std::size_t) std::lround (kChordSeconds * kRate);
@@ -271,6 +288,20 @@ struct ChordTail
         return latest - earlyLoudest;
     }
 
+    /** Seconds from the chord's end until the level first lies `depth` dB below it (placed
+        between the windows on either side by their levels); infinite if it never does. */
+    double fallSeconds (double depth) const
+    {
+        const double target = chordEnd - depth;
+        for (auto i = firstAfter; i < levels.size(); ++i)
+            if (levels[i] < target)
+            {
+                const double share = (levels[i - 1] - target) / (levels[i - 1] - levels[i]);
+                return ((double) i + share) * kWindow - kChordSeconds;
+            }
+        return std::numeric_limits<double>::infinity();
+    }
+
     /** The level of the last second rendered, relative to the chord's end; far down when the
         tail fell away early. */
     double levelAtEnd() const
@@ -323,16 +354,60 @@ TEST_P (RoomTail, NeverClimbsAfterTheInputStops)
     }
 }
 
-// The presets the room choice reaches, "Alcove", "Cloud", "Void" and "Abyss", at three sizes.
+// The presets the room choice reaches, "Alcove", "Cloud", "Void" and "Abyss", at four sizes: 0.4
+// is still a small room, but one whose loops come close to holding from decay 0.95 on.
 INSTANTIATE_TEST_SUITE_P (RoomChoices, RoomTail,
-                          testing::Values (RoomAndSize{6, 0.0f}, RoomAndSize{6, 0.5f}, RoomAndSize{6, 1.0f},
-                                           RoomAndSize{5, 0.0f}, RoomAndSize{5, 0.5f}, RoomAndSize{5, 1.0f},
-                                           RoomAndSize{9, 0.0f}, RoomAndSize{9, 0.5f}, RoomAndSize{9, 1.0f},
-                                           RoomAndSize{2, 0.0f}, RoomAndSize{2, 0.5f}, RoomAndSize{2, 1.0f}),
+                          testing::Values (RoomAndSize{6, 0.0f}, RoomAndSize{6, 0.4f}, RoomAndSize{6, 0.5f},
+                                           RoomAndSize{6, 1.0f}, RoomAndSize{5, 0.0f}, RoomAndSize{5, 0.4f},
+                                           RoomAndSize{5, 0.5f}, RoomAndSize{5, 1.0f}, RoomAndSize{9, 0.0f},
+                                           RoomAndSize{9, 0.4f}, RoomAndSize{9, 0.5f}, RoomAndSize{9, 1.0f},
+                                           RoomAndSize{2, 0.0f}, RoomAndSize{2, 0.4f}, RoomAndSize{2, 0.5f},
+                                           RoomAndSize{2, 1.0f}),
                           [] (const testing::TestParamInfo<RoomAndSize>& p)
                           {
                               return "Preset" + std::to_string (p.param.preset) + "Size" +
                                      std::to_string ((int) std::lround (p.param.size * 10.0f));
+                          });
+
+namespace
+{
+struct RoomAndDecay
+{
+    const char* room;
+    int preset;
+    float decay;
+};
+
+void PrintTo (const RoomAndDecay& c, std::ostream* os) { *os << c.room << ", decay " << c.decay; }
+
+class SmallRoomTail : public testing::TestWithParam<RoomAndDecay>
+{
+};
+} // namespace
+
+TEST_P (SmallRoomTail, FallsAsLongAsWithTheDecaysOwnCoupling)
+{
+    // At the smallest size the small-room factor keeps the rooms' loop gain near 0.94 even at the
+    // top of the decay: their tail only falls, however strongly the pipes join them, so nothing
+    // holds the pipes back there. The chord takes as long to fall 60 dB as with every pipe at the
+    // decay's own coupling.
+    const auto c = GetParam();
+    const ChordTail built (c.preset, 0.0f, c.decay);
+    const ChordTail written (c.preset, 0.0f, c.decay, ChordTail::Pipes::asWritten);
+    const double expected = written.fallSeconds (60.0);
+    ASSERT_LT (expected, ChordTail::kTailSeconds);
+    EXPECT_NEAR (built.fallSeconds (60.0) / expected, 1.0, 0.1)
+        << "fell 60 dB in " << built.fallSeconds (60.0) << " s, with the decay's coupling in " << expected << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P (RoomChoices, SmallRoomTail,
+                          testing::Values (RoomAndDecay{"Alcove", 6, 0.95f}, RoomAndDecay{"Alcove", 6, 1.0f},
+                                           RoomAndDecay{"Cloud", 5, 0.95f}, RoomAndDecay{"Cloud", 5, 1.0f},
+                                           RoomAndDecay{"Void", 9, 0.95f}, RoomAndDecay{"Void", 9, 1.0f},
+                                           RoomAndDecay{"Abyss", 2, 0.95f}, RoomAndDecay{"Abyss", 2, 1.0f}),
+                          [] (const testing::TestParamInfo<RoomAndDecay>& p) {
+                              return std::string (p.param.room) + "Decay" +
+                                     std::to_string ((int) std::lround (p.param.decay * 100.0f));
                           });
 
 TEST (ReverbPresetSound, RebuildingWhileTheTailRingsIsClean)
