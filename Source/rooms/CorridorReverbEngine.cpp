@@ -101,7 +101,6 @@ SmallRoom smallRoomFor (float sizeSetting) noexcept
     return {s < kSmallRoomScale, limit01 ((s - kSmallRoomOffset) / kSmallRoomSpan)};
 }
 
-
 float wetGainFor (float spaceSetting) noexcept { return std::sin (spaceSetting * kHalfPi) * kWetAtFullSpace; }
 } // namespace
 
