@@ -86,7 +86,11 @@ std::pair<RenderResult, int> renderChange (const Change& c, unsigned seed, int a
         }
     };
 
+    // Both sources of variation: the thread's (per note and preparation) and each voice's own
+    // stop phases, so a case renders the same every time.
     orvanth::seedThreadRandom (seed);
+    for (int k = 0; k < OrvanthAudioProcessor::kNumVoices; ++k)
+        const_cast<orvanth::OrvanthVoice*> (processor->getVoice (k))->seedStopPhases (seed + (unsigned) k);
     return {render (*processor, script, length, options), first};
 }
 
