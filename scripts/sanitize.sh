@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the test suite with sanitizers and runs it.
-#   scripts/sanitize.sh address   AddressSanitizer + UndefinedBehaviorSanitizer, every test
+#   scripts/sanitize.sh address   AddressSanitizer + UndefinedBehaviorSanitizer, every test but the
+#                                 long reverb-tail sweeps
 #   scripts/sanitize.sh thread    ThreadSanitizer, the tests that run threads together
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +22,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp"
 
 cd "$dir"
-args=(--output-on-failure --no-tests=error --parallel "$(nproc)" --timeout 1800 -LE standalone)
+args=(--output-on-failure --no-tests=error --parallel "$(nproc)" --timeout 1800 -LE "standalone|long")
 if [ -n "$filter" ]; then args+=(-R "$filter"); fi
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest "${args[@]}"

@@ -23,19 +23,23 @@ constexpr float kMaxRoomFeedback = 1.5f;
 constexpr float kMinNetworkFeedback = 0.3f;
 constexpr float kMaxNetworkFeedback = 0.99999f;
 // A room whose loop comes close to holding its sound keeps gathering whatever the pipes feed it:
-// once the input stops, the rooms down the pipes would go on rising long after the chord, until
-// only their limiters stop them. A room whose loop gain is g passes on about 1 / (1 - g^2) times
-// the power it is fed, so each pipe's two gains are drawn toward this share of 1 - g^2 of the room
-// they feed, fully as g reaches 1.
-constexpr float kCouplingBound = 0.7f;
-// Below this loop gain a room sheds what it is fed soon enough that the rooms down the pipes swell
-// little and fall with the first: the small rooms, whose loop gain stays near 0.94 even at the top
-// of the decay, ring out as the decay's coupling has them; from about 0.96 on they climb. A large
-// room reaches 0.886 at decay 0.9 (with the flow's bloom), so up to there every pipe is untouched.
-constexpr float kGatheringLoopGain = 0.95f;
+// with a loop gain g it holds what it is fed for about 1 / (1 - g^2) passes, so what it gathers
+// from a pipe whose two gains are c goes as c^4 / (1 - g^2), without bound as g nears 1, and the
+// rooms down the pipes would swell long after the chord. Above this loop gain each pipe's gains
+// fall with the cube root of the room's loss 1 - g^2, from the decay's coupling where the room
+// reached it: what the room gathers then shrinks as it holds more, so the rooms down the pipes
+// swell no more than they do there, and the tail, held longer by every room, only lengthens as
+// the decay rises. At the processor's flow of 0.2 a large room's loop gain reaches it at decay
+// 0.924 (0.886 at 0.9), so up to there every pipe is untouched; the smallest rooms only reach 0.941
+// at the top of the decay, where their pipes give way by less than a tenth and their tails stay
+// within about 6 % of the decay's own coupling.
+constexpr float kGatheringLoopGain = 0.925f;
+constexpr float kGatheringExponent = 1.0f / 3.0f;
 // Where the pipes close a ring the sound comes back round to every room however fast each room
 // sheds it, and small rings climb or hold well below that loop gain; there the pipes are drawn
-// by the decay instead, from nothing at the knee to the full bound at the top.
+// by the decay instead toward a share of 1 - g^2 (in both gains together), from nothing at the
+// knee to the full bound at the top.
+constexpr float kCouplingBound = 0.7f;
 constexpr float kDecayKnee = 0.9f;
 
 // A resized room's tail slides in pitch by at most this share while its lines glide.
@@ -79,6 +83,9 @@ constexpr float kDampingSpan = 1.8f;
 
 // Wet and dry follow a new space setting this smoothly, so a jump in it is no step in the output.
 constexpr double kGainSmoothingSeconds = 0.01;
+// The pipes' gains follow the decay this smoothly: turned near the top, it moves them by up to a
+// fifth of their range within one block.
+constexpr double kPipeGainSmoothingSeconds = 0.02;
 
 constexpr float kMaxPreDelayMs = 200.0f;
 constexpr float kSecondsPerMs = 0.001f;
@@ -130,6 +137,7 @@ void CorridorReverbEngine::prepare (double newSampleRate)
     graph.prepare (newSampleRate);
     wetFadeStep = static_cast<float> (1.0 / (kWetFadeSeconds * newSampleRate));
     graph.gainSmoothing = static_cast<float> (1.0 - std::exp (-1.0 / (kGainSmoothingSeconds * newSampleRate)));
+    graph.pipeGainSmoothing = static_cast<float> (1.0 - std::exp (-1.0 / (kPipeGainSmoothingSeconds * newSampleRate)));
     rebuildNetwork();
     settleUnheard();
     graph.snapGains(); // the first block starts at its levels
@@ -322,6 +330,7 @@ void CorridorReverbEngine::settleUnheard() noexcept
     for (std::size_t i = 0; i < graph.getNumRooms(); ++i)
         graph.getRoom (i).network.settle();
     graph.settleWidth();
+    graph.settlePipeGains();
 }
 
 void CorridorReverbEngine::handleAsyncUpdate() { serviceRequests(); }
@@ -497,21 +506,41 @@ float CorridorReverbEngine::networkFeedback (float roomFeedback) const noexcept
     return limit (roomFeedback * (1.0f + kFlowFeedbackGain * stored (flow)), kMinNetworkFeedback, kMaxNetworkFeedback);
 }
 
+float CorridorReverbEngine::couplingWhereRoomsGather() const noexcept
+{
+    // The decay's a = decay^4 at which the rooms' loop gain reaches kGatheringLoopGain, from the
+    // mapping of applyRoomDecay and the flow's bloom; past 1 the rooms never get there.
+    const auto room = smallRoomFor (stored (roomSize));
+    const float shrink = room.small ? kSmallRoomDecayBase + kSmallRoomDecaySpan * room.t : 1.0f;
+    const float bloom = 1.0f + kFlowFeedbackGain * stored (flow);
+    const float a = (kGatheringLoopGain / (shrink * bloom) - kFeedbackBase) / kFeedbackSpan;
+    if (a >= 1.0f)
+        return -1.0f;
+    return limit01 ((kCouplingBase + kCouplingSpan * std::max (a, 0.0f)) * shrink);
+}
+
 void CorridorReverbEngine::applyCoupling() noexcept
 {
     const bool ring = !graph.isAcyclic();
     const float byDecay = limit01 ((stored (roomDecay) - kDecayKnee) / (1.0f - kDecayKnee));
+    const float gathering = ring ? -1.0f : couplingWhereRoomsGather();
+    constexpr float gatheringLoss = 1.0f - kGatheringLoopGain * kGatheringLoopGain;
+
     for (std::size_t c = 0; c < graph.getNumConnections(); ++c)
     {
         auto& connection = graph.getConnection (c);
         const auto* destination = graph.findRoom (connection.toRoom);
         const float g = destination != nullptr ? networkFeedback (destination->feedback) : kMaxNetworkFeedback;
-        const float weight = ring ? byDecay : limit01 ((g - kGatheringLoopGain) / (1.0f - kGatheringLoopGain));
         float gain = couplingGain;
-        if (weight > 0.0f)
+        if (ring)
         {
             const float bound = std::min (couplingGain, std::sqrt (kCouplingBound * (1.0f - g * g)));
-            gain += weight * (bound - couplingGain);
+            gain += byDecay * (bound - couplingGain);
+        }
+        else if (gathering >= 0.0f && g > kGatheringLoopGain)
+        {
+            const float held = gathering * std::pow ((1.0f - g * g) / gatheringLoss, kGatheringExponent);
+            gain = std::min (couplingGain, held);
         }
         connection.inputGain = gain;
         connection.outputGain = gain;

@@ -266,6 +266,9 @@ private:
     void applyBrightness() noexcept;
     void applyFlow() noexcept;
     void applyCoupling() noexcept;
+    /** The decay's pipe coupling where the rooms' loop gain reaches the point from which they
+        gather what the pipes feed them (at this size and flow); negative where they never do. */
+    float couplingWhereRoomsGather() const noexcept;
     /** A room's loop gain with the flow's bloom, as its network runs it. */
     float networkFeedback (float roomFeedback) const noexcept;
     void applyPreDelay() noexcept;

@@ -245,7 +245,7 @@ void NetworkGraph::rebuildNodes() noexcept
         node.gainRight = room->level * std::sin (angle);
 
         node.numRoutes = 0;
-        for (const auto& c : connections)
+        for (auto& c : connections)
         {
             if (c.fromRoom != id)
                 continue;
@@ -343,6 +343,15 @@ bool NetworkGraph::isWidening() const noexcept { return width > 1.0f || widthAmo
 
 void NetworkGraph::settleWidth() noexcept { widthAmount = widthAmountFor (width); }
 
+void NetworkGraph::settlePipeGains() noexcept
+{
+    for (auto& connection : connections)
+    {
+        connection.inputGainNow = connection.inputGain;
+        connection.outputGainNow = connection.outputGain;
+    }
+}
+
 void NetworkGraph::process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept
 {
     if (nodesDirty)
@@ -368,8 +377,10 @@ void NetworkGraph::process (float inLeft, float inRight, float& outLeft, float& 
         for (std::size_t r = 0; r < node.numRoutes; ++r)
         {
             const auto& route = node.routes[r];
-            const float y = route.pipe->process (m * route.connection->inputGain);
-            route.destination->input += y * route.connection->outputGain;
+            auto& connection = *route.connection;
+            glidePipeGains (connection);
+            const float y = route.pipe->process (m * connection.inputGainNow);
+            route.destination->input += y * connection.outputGainNow;
         }
 
         L += node.gainLeft * m;
@@ -435,11 +446,13 @@ void NetworkGraph::processStretch (float* left, float* right, int numSamples) no
         for (std::size_t r = 0; r < node.numRoutes; ++r)
         {
             const auto& route = node.routes[r];
-            const float inputGain = route.connection->inputGain;
-            const float outputGain = route.connection->outputGain;
+            auto& connection = *route.connection;
             auto& destination = stretchInputs[route.destinationNode];
             for (std::size_t n = 0; n < count; ++n)
-                destination[n] += route.pipe->process (mids[n] * inputGain) * outputGain;
+            {
+                glidePipeGains (connection);
+                destination[n] += route.pipe->process (mids[n] * connection.inputGainNow) * connection.outputGainNow;
+            }
         }
     }
 

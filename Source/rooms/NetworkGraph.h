@@ -19,6 +19,8 @@ struct Connection
     int toRoom = -1;
     float inputGain = 1.0f;  // on the room output, before the pipe
     float outputGain = 1.0f; // on the pipe output, before the destination room
+    float inputGainNow = 1.0f; // both as smoothed toward them for the last sample
+    float outputGainNow = 1.0f;
 };
 
 /** The reverb's signal graph: up to eight rooms joined by up to sixteen pipes. A pre-delayed mono
@@ -41,7 +43,7 @@ public:
     /** A pipe leaving a node's room, with every lookup resolved. */
     struct OutgoingRoute
     {
-        const Connection* connection = nullptr; // live: its gains may change between samples
+        Connection* connection = nullptr; // live: its gains may change between samples
         Pipe* pipe = nullptr;
         Room* destination = nullptr;
         std::size_t destinationNode = 0; // the destination's place in the processing order
@@ -123,6 +125,9 @@ public:
     /** The widening takes the width's amount at once, skipping its smoothing. */
     void settleWidth() noexcept;
 
+    /** Every pipe's gains take their values at once, skipping their smoothing. */
+    void settlePipeGains() noexcept;
+
     /** The output gains take the values of wet and dry at once, skipping their smoothing. */
     void snapGains() noexcept
     {
@@ -140,6 +145,7 @@ public:
     float highPassCutoff = 20.0f;          // Hz; 21 and below skips the high-pass
     float wetScale = 1.0f;                 // the owner's fade of the processed signal, 0 to 1
     float gainSmoothing = 1.0f;            // per-sample weight toward wet and dry; 1 follows at once
+    float pipeGainSmoothing = 1.0f;        // per-sample weight toward each pipe's gains; 1 follows at once
     DelayLine preDelayLine;                // delay in samples of the mono input
 
     // ---- Processing ----------------------------------------------------------------------------
@@ -194,6 +200,20 @@ private:
     void finishSample (float L, float R, float S, bool widening, float inLeft, float inRight, float& outLeft,
                        float& outRight) noexcept;
     bool isWidening() const noexcept;
+    /** Moves a pipe's gains one sample toward their values. */
+    void glidePipeGains (Connection& connection) const noexcept
+    {
+        if (pipeGainSmoothing < 1.0f)
+        {
+            connection.inputGainNow += (connection.inputGain - connection.inputGainNow) * pipeGainSmoothing;
+            connection.outputGainNow += (connection.outputGain - connection.outputGainNow) * pipeGainSmoothing;
+        }
+        else
+        {
+            connection.inputGainNow = connection.inputGain;
+            connection.outputGainNow = connection.outputGain;
+        }
+    }
 
     /** Two cascaded one-pole low-passes per channel. */
     struct TwoPoleState

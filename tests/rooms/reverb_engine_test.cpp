@@ -1,4 +1,5 @@
 #include "rooms/CorridorReverbEngine.h"
+#include "DecayMapping.h"
 #include "EngineRig.h"
 #include "RoomsTestHelpers.h"
 #include "dsp/ThreadRandom.h"
@@ -149,12 +150,89 @@ TEST (ReverbEngineApply, DecayAndSizeLengthenTheTailAndSettersMatchARebuild)
         }
 }
 
+TEST (ReverbEngineApply, UpToDecay09EveryPipeCarriesTheDecaysCoupling)
+{
+    // Below the top of the knob no room gathers enough for its pipes to be held back: they carry
+    // the decay's coupling as written, at every size.
+    for (const int preset : {6, 5, 9, 2})
+    {
+        auto engine = makeEngine (preset);
+        const auto& graph = engine->getGraph();
+        ASSERT_GT (graph.getNumConnections(), 0u);
+        for (int size = 0; size <= 10; ++size)
+            for (int decay = 0; decay <= 18; ++decay)
+            {
+                const float sizeSetting = 0.1f * (float) size, decaySetting = 0.05f * (float) decay;
+                engine->setRoomSize (sizeSetting);
+                engine->setRoomDecay (decaySetting);
+                const auto written = roomstest::writtenDecay (sizeSetting, decaySetting, engine->getSettings().flow);
+                for (std::size_t c = 0; c < graph.getNumConnections(); ++c)
+                {
+                    ASSERT_NEAR (graph.getConnection (c).inputGain, written.pipeGain, 1.0e-6)
+                        << "preset " << preset << ", size " << sizeSetting << ", decay " << decaySetting;
+                    ASSERT_EQ (graph.getConnection (c).outputGain, graph.getConnection (c).inputGain);
+                }
+            }
+    }
+}
+
+TEST (ReverbEngineApply, PipeGainsGlideWhenTheDecayIsTurned)
+{
+    // Near the top of the knob the pipes close quickly as the rooms come to hold their sound: a
+    // sweep moves them by up to a fifth of their range from one block to the next. They glide
+    // there instead of stepping, and arrive.
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    roomstest::ReverbSettings s;
+    s.roomSize = 1.0f;
+    s.roomDecay = 0.9f;
+    auto engine = makeEngine (9, s, rate);
+    const auto& graph = engine->getGraph();
+    const auto input = roomstest::noise ((std::size_t) (1.6 * rate), 3);
+    std::size_t n = 0;
+    float l = 0.0f, r = 0.0f;
+    for (; n < (std::size_t) (0.2 * rate); ++n)
+        engine->process (0.1f * input[n], 0.1f * input[n], l, r);
+
+    // A 1 s sweep from 0.9 to the top in blocks of 512, then 0.3 s for the glide to arrive.
+    std::vector<float> heard (graph.getNumConnections()), set (graph.getNumConnections());
+    for (std::size_t c = 0; c < heard.size(); ++c)
+        heard[c] = set[c] = graph.getConnection (c).inputGainNow;
+    double largestStep = 0.0, largestSetMove = 0.0;
+    const int blocks = (int) std::lround (rate / block);
+    for (int b = 1; b <= blocks + 30; ++b)
+    {
+        engine->setRoomDecay (std::min (1.0f, 0.9f + 0.1f * (float) b / (float) blocks));
+        for (std::size_t c = 0; c < set.size(); ++c)
+        {
+            largestSetMove = std::max (largestSetMove, (double) std::abs (graph.getConnection (c).inputGain - set[c]));
+            set[c] = graph.getConnection (c).inputGain;
+        }
+        for (int k = 0; k < block; ++k, ++n)
+        {
+            engine->process (0.1f * input[n], 0.1f * input[n], l, r);
+            ASSERT_TRUE (std::isfinite (l) && std::isfinite (r));
+            for (std::size_t c = 0; c < heard.size(); ++c)
+            {
+                const auto& connection = graph.getConnection (c);
+                largestStep = std::max (largestStep, (double) std::abs (connection.inputGainNow - heard[c]));
+                heard[c] = connection.inputGainNow;
+                ASSERT_EQ (connection.outputGainNow, connection.inputGainNow);
+            }
+        }
+    }
+    EXPECT_GT (largestSetMove, 0.1) << "the sweep should move the pipes quickly somewhere";
+    EXPECT_LT (largestStep, 0.005) << "a pipe gain stepped";
+    for (std::size_t c = 0; c < graph.getNumConnections(); ++c)
+        EXPECT_NEAR (graph.getConnection (c).inputGainNow, graph.getConnection (c).inputGain, 1.0e-4);
+}
+
 TEST (ReverbEngineApply, ARoomNotYetHeardTakesItsSettingsAtOnce)
 {
     // Settings pushed after preparing and before the first sample (as the processor's first
     // block does) sound exactly as if the room had been built with them: the lines, loop gains,
-    // modulation and widening start there instead of gliding from the prepared values under the
-    // first notes.
+    // pipe gains, modulation and widening start there instead of gliding from the prepared values
+    // under the first notes.
     roomstest::ReverbSettings wanted;
     wanted.roomSize = 1.0f;
     wanted.roomDecay = 0.85f;
@@ -174,6 +252,8 @@ TEST (ReverbEngineApply, ARoomNotYetHeardTakesItsSettingsAtOnce)
     pushed->setRoomSize (wanted.roomSize);
     pushed->setRoomDecay (wanted.roomDecay);
     pushed->setWidth (wanted.width);
+    for (std::size_t c = 0; c < pushed->getGraph().getNumConnections(); ++c)
+        EXPECT_EQ (pushed->getGraph().getConnection (c).inputGainNow, pushed->getGraph().getConnection (c).inputGain);
     const auto heard = roomstest::render (*pushed, burst, (std::size_t) (0.3 * kRate));
 
     double largest = 0.0;

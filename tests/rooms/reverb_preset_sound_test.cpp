@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace Morrowhall;
@@ -230,6 +232,7 @@ struct ChordTail
             const auto gain = (float) roomstest::writtenDecay (size, decay, s.flow).pipeGain;
             for (std::size_t c = 0; c < graph.getNumConnections(); ++c)
                 graph.getConnection (c).inputGain = graph.getConnection (c).outputGain = gain;
+            graph.settlePipeGains();
         }
 
         const auto window = (std::size_t) std::lround (kWindow * kRate);
@@ -302,6 +305,20 @@ struct ChordTail
         return std::numeric_limits<double>::infinity();
     }
 
+    /** The level of the second around `seconds` after the chord, relative to the chord's end;
+        -kEnoughFall once the tail has fallen that far. */
+    double levelAfter (double seconds) const
+    {
+        const auto from = (std::size_t) std::lround ((kChordSeconds + seconds - 0.5) / kWindow);
+        const auto to = from + kWindowsPerSecond;
+        if (to > levels.size())
+            return -kEnoughFall;
+        double energy = 0.0;
+        for (auto i = from; i < to; ++i)
+            energy += std::pow (10.0, levels[i] / 10.0);
+        return std::max (-kEnoughFall, 10.0 * std::log10 (energy / (double) kWindowsPerSecond) - chordEnd);
+    }
+
     /** The level of the last second rendered, relative to the chord's end; far down when the
         tail fell away early. */
     double levelAtEnd() const
@@ -317,56 +334,71 @@ struct ChordTail
 
 struct RoomAndSize
 {
+    const char* room;
     int preset;
     float size;
 };
 
-void PrintTo (const RoomAndSize& c, std::ostream* os) { *os << "preset " << c.preset << ", size " << c.size; }
+void PrintTo (const RoomAndSize& c, std::ostream* os) { *os << c.room << ", size " << c.size; }
+
+/** The presets the room choice reaches, from the smallest size up; below 0.43 the rooms are
+    small, and those near 0.4 come close to holding from decay 0.95 on. */
+std::vector<RoomAndSize> roomChoicesBySize()
+{
+    std::vector<RoomAndSize> cases;
+    for (const auto& [room, preset] :
+         {std::pair{"Alcove", 6}, std::pair{"Cloud", 5}, std::pair{"Void", 9}, std::pair{"Abyss", 2}})
+        for (const float size : {0.0f, 0.2f, 0.3f, 0.4f, 0.5f, 0.75f, 1.0f})
+            cases.push_back ({room, preset, size});
+    return cases;
+}
 
 class RoomTail : public testing::TestWithParam<RoomAndSize>
 {
 };
 } // namespace
 
-TEST_P (RoomTail, NeverClimbsAfterTheInputStops)
+TEST_P (RoomTail, LengthensAsTheDecayRisesAndNeverClimbs)
 {
     // Up to decay 0.9 the rooms and pipes follow the decay mapping as it is; a swell after the
     // chord is part of that sound. Above it, rooms that nearly hold their sound must not keep
     // gathering what the pipes feed them: the tail may swell a little more than at 0.9, and may
-    // hold and swing, but never climb.
-    const auto [preset, size] = GetParam();
-    const ChordTail knee (preset, size, 0.9f);
-    const double allowedRise = std::max (6.0, knee.rise() + 2.0);
-    for (const float decay : {0.95f, 0.97f, 1.0f})
+    // hold and swing, but never climb; and each step up the knob leaves it at least as loud
+    // later on, as a longer decay should.
+    const auto [room, preset, size] = GetParam();
+    constexpr float kDecays[] = {0.9f, 0.91f, 0.92f, 0.93f, 0.94f, 0.95f, 0.96f, 0.97f, 0.98f, 0.99f, 1.0f};
+    constexpr double kLaterSeconds[] = {5.0, 10.0, 20.0, 30.0};
+    constexpr double kLevelSlack = 1.0; // dB: the rooms' modulation swings a held level by about as much
+
+    std::vector<ChordTail> tails;
+    for (const float decay : kDecays)
+        tails.emplace_back (preset, size, decay);
+
+    const double allowedRise = std::max (6.0, tails.front().rise() + 2.0);
+    for (std::size_t k = 1; k < tails.size(); ++k)
     {
-        SCOPED_TRACE (testing::Message() << "decay " << decay);
-        const ChordTail tail (preset, size, decay);
+        const auto& tail = tails[k];
+        SCOPED_TRACE (testing::Message() << "decay " << kDecays[k]);
         ASSERT_GT (tail.firstAfter, 0u);
         EXPECT_LT (tail.rise(), allowedRise);
         EXPECT_LT (tail.lateClimb(), 3.0);
+        for (const double seconds : kLaterSeconds)
+            EXPECT_GE (tail.levelAfter (seconds), tails[k - 1].levelAfter (seconds) - kLevelSlack)
+                << seconds << " s after the chord, against decay " << kDecays[k - 1];
+    }
 
-        // The top of the knob holds the large rooms (small ones ring short at any decay).
-        const bool longRoom = preset == 9 || preset == 2;
-        if (decay == 1.0f && longRoom && size >= 0.5f)
-        {
-            EXPECT_GT (tail.levelAtEnd(), -40.0) << "the top of the decay should hold";
-        }
+    // The top of the knob holds the large rooms (small ones ring short at any decay).
+    const bool longRoom = preset == 9 || preset == 2;
+    if (longRoom && size >= 0.5f)
+    {
+        EXPECT_GT (tails.back().levelAtEnd(), -40.0) << "the top of the decay should hold";
     }
 }
 
-// The presets the room choice reaches, "Alcove", "Cloud", "Void" and "Abyss", at four sizes: 0.4
-// is still a small room, but one whose loops come close to holding from decay 0.95 on.
-INSTANTIATE_TEST_SUITE_P (RoomChoices, RoomTail,
-                          testing::Values (RoomAndSize{6, 0.0f}, RoomAndSize{6, 0.4f}, RoomAndSize{6, 0.5f},
-                                           RoomAndSize{6, 1.0f}, RoomAndSize{5, 0.0f}, RoomAndSize{5, 0.4f},
-                                           RoomAndSize{5, 0.5f}, RoomAndSize{5, 1.0f}, RoomAndSize{9, 0.0f},
-                                           RoomAndSize{9, 0.4f}, RoomAndSize{9, 0.5f}, RoomAndSize{9, 1.0f},
-                                           RoomAndSize{2, 0.0f}, RoomAndSize{2, 0.4f}, RoomAndSize{2, 0.5f},
-                                           RoomAndSize{2, 1.0f}),
-                          [] (const testing::TestParamInfo<RoomAndSize>& p)
-                          {
-                              return "Preset" + std::to_string (p.param.preset) + "Size" +
-                                     std::to_string ((int) std::lround (p.param.size * 10.0f));
+INSTANTIATE_TEST_SUITE_P (RoomChoices, RoomTail, testing::ValuesIn (roomChoicesBySize()),
+                          [] (const testing::TestParamInfo<RoomAndSize>& p) {
+                              return std::string (p.param.room) + "Size" +
+                                     std::to_string ((int) std::lround (p.param.size * 100.0f));
                           });
 
 namespace
