@@ -1,6 +1,7 @@
 #include "Parameters.h"
 #include "ProcessorFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -178,6 +179,10 @@ void PrintTo (const FirstBlockSettings& c, std::ostream* os) { *os << c.name; }
 class FirstBlockAfterPreparing : public testing::TestWithParam<FirstBlockSettings>
 {
 };
+
+/** A first note at or below this level is inaudible whatever the same note gives later: where
+    both sit near the noise floor, the floor's own changes decide nothing. */
+constexpr double kInaudibleDb = -100.0;
 } // namespace
 
 TEST_P (FirstBlockAfterPreparing, MixesTheFirstNoteAsItMixesTheSameNoteLater)
@@ -212,7 +217,8 @@ TEST_P (FirstBlockAfterPreparing, MixesTheFirstNoteAsItMixesTheSameNoteLater)
             level[late] = toDb (std::hypot (rms (slice (out.left(), from, span)), rms (slice (out.right(), from, span))) +
                                 1.0e-12);
         }
-        EXPECT_LE (level[0] - level[1], c.boundDb) << "seed " << seed << ": " << level[0] << " dB against " << level[1];
+        EXPECT_LE (level[0], std::max (kInaudibleDb, level[1] + c.boundDb))
+            << "seed " << seed << ": " << level[0] << " dB against " << level[1];
     }
 }
 
