@@ -393,7 +393,8 @@ void OrvanthAudioProcessor::updateEffectScene (const BlockModes& modes, int numS
     namespace ids = orvanth::ids;
     using orvanth::advanceBlockSmoother;
 
-    const bool jump = firstBlockAfterPreparing;
+    // A block without samples (a host flushing parameters) leaves the jump to the next one.
+    const bool jump = firstBlockAfterPreparing && numSamples > 0;
     if (jump)
         sceneEffect = orvanth::clamp01 (rawValue (ids::effect));
     else

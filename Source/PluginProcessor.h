@@ -169,9 +169,9 @@ private:
     Morrowhall::CorridorReverbEngine reverbEngine;
     orvanth::FinishingStage finishing;
 
-    // The first block after preparing takes its smoothed values at once: a host often sets the
-    // parameters only with that block, and gliding from the prepared values would colour the
-    // first notes.
+    // The first block with samples after preparing takes its smoothed values at once: a host often
+    // sets the parameters only with that block, and gliding from the prepared values would colour
+    // the first notes.
     bool firstBlockAfterPreparing = false;
 
     // Scene state.

@@ -191,35 +191,51 @@ TEST_P (FirstBlockAfterPreparing, MixesTheFirstNoteAsItMixesTheSameNoteLater)
     // not be louder than the later one beyond what the scene's sweeps (starting at their own
     // phases) make of it. A level gliding from what preparing left to the host's first setting
     // shows here: the dry part leaking at "Space" 1, or the scene, its makeup and the "No Verb"
-    // drop on their way from the values prepared with.
+    // drop on their way from the values prepared with. The settings come with the first block
+    // that has samples, straight after preparing or after a block of none (the VST3 wrapper
+    // passes one on when a host flushes parameters).
     const auto& c = GetParam();
     constexpr double sr = 48000.0;
-    for (unsigned seed : {1u, 2u})
-    {
-        double level[2];
-        for (int late = 0; late < 2; ++late)
+    constexpr int blockSize = 512;
+    for (bool flushFirst : {false, true})
+        for (unsigned seed : {1u, 2u})
         {
-            OrvanthAudioProcessor processor;
-            processor.setNonRealtime (true);
-            Script script;
-            script.param (0, ids::attack, 0.005f);
-            for (const auto& [id, value] : c.values)
-                script.param (0, id, value);
-            const int at = late ? samplesOf (1.0, sr) : 0;
-            for (int note : {57, 64, 69})
-                script.noteOn (at, note, 0.8f);
-            RenderOptions options;
-            options.sampleRate = sr;
-            orvanth::seedThreadRandom (seed);
-            const auto out = render (processor, script, at + samplesOf (0.1, sr), options);
-            const auto from = (std::size_t) (at + samplesOf (0.005, sr));
-            const auto span = (std::size_t) samplesOf (0.045, sr);
-            level[late] = toDb (std::hypot (rms (slice (out.left(), from, span)), rms (slice (out.right(), from, span))) +
-                                1.0e-12);
+            double level[2];
+            for (int late = 0; late < 2; ++late)
+            {
+                OrvanthAudioProcessor processor;
+                processor.setNonRealtime (true);
+                orvanth::seedThreadRandom (seed);
+                processor.setRateAndBufferSizeDetails (sr, blockSize);
+                processor.prepareToPlay (sr, blockSize);
+                if (flushFirst)
+                {
+                    juce::AudioBuffer<float> none (2, 0);
+                    juce::MidiBuffer noMidi;
+                    processor.processBlock (none, noMidi);
+                }
+
+                Script script;
+                script.param (0, ids::attack, 0.005f);
+                for (const auto& [id, value] : c.values)
+                    script.param (0, id, value);
+                const int at = late ? samplesOf (1.0, sr) : 0;
+                for (int note : {57, 64, 69})
+                    script.noteOn (at, note, 0.8f);
+                RenderOptions options;
+                options.sampleRate = sr;
+                options.blockSize = options.preparedBlockSize = blockSize;
+                options.prepare = false;
+                const auto out = render (processor, script, at + samplesOf (0.1, sr), options);
+                const auto from = (std::size_t) (at + samplesOf (0.005, sr));
+                const auto span = (std::size_t) samplesOf (0.045, sr);
+                level[late] = toDb (
+                    std::hypot (rms (slice (out.left(), from, span)), rms (slice (out.right(), from, span))) + 1.0e-12);
+            }
+            EXPECT_LE (level[0], std::max (kInaudibleDb, level[1] + c.boundDb))
+                << (flushFirst ? "after a block of no samples" : "straight after preparing") << ", seed " << seed
+                << ": " << level[0] << " dB against " << level[1];
         }
-        EXPECT_LE (level[0], std::max (kInaudibleDb, level[1] + c.boundDb))
-            << "seed " << seed << ": " << level[0] << " dB against " << level[1];
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P (
