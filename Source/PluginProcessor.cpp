@@ -419,7 +419,7 @@ void OrvanthAudioProcessor::updateEffectScene (const BlockModes& modes, int numS
         phaser.feedbackTarget = scene.phaserFeedback;
     }
     tapeAge.setAmount (scene.tapeAmount);
-    tapeAgeV2.setAmount (scene.tapeAmount, jump ? 0 : numSamples);
+    tapeAgeV2.setAmount (scene.tapeAmount, numSamples); // the first amount after preparing is taken at once
     shimmer.setAmount (scene.shimmerAmount);
     shimmer.setLegacyMode (modes.legacy);
 

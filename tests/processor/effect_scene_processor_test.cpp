@@ -244,6 +244,74 @@ INSTANTIATE_TEST_SUITE_P (
                      FirstBlockSettings{"PhaserSceneWithNoVerb", {{ids::effect, 5.0f / 11.0f}, {ids::reverbmute, 1.0f}}, 2.0}),
     [] (const testing::TestParamInfo<FirstBlockSettings>& p) { return std::string (p.param.name); });
 
+namespace
+{
+/** Largest difference between two renders, either channel, from sample from up to to. */
+double largestDeparture (const RenderResult& a, const RenderResult& b, std::size_t from, std::size_t to)
+{
+    double largest = 0.0;
+    for (std::size_t ch = 0; ch < 2; ++ch)
+        for (std::size_t n = from; n < std::min (to, a.channels[ch].size()); ++n)
+            largest = std::max (largest, (double) std::abs (a.channels[ch][n] - b.channels[ch][n]));
+    return largest;
+}
+} // namespace
+
+TEST (EffectSceneProcessor, TapeDepthGlidesFromTheSecondBlockAsItDoesLater)
+{
+    // The mod wheel, turned fully up with the second block after preparing, deepens the modern
+    // tape's wow and flutter (the scene's tape amount rises by 0.14 to 0.2 within that block;
+    // "Effect" would move it in slices too short to show). The depths glide along the block, as they
+    // do for the same turn 2 s later, where the wow and flutter stand at the phases they started
+    // from: the output leaves the course it takes without the turn gradually. Depths taken at once
+    // would step the tape's read position by several samples at the block's first sample.
+    // Measured: the largest departure from the unturned render in the first millisecond of the
+    // block, against the chord's level in that block; what the voices make of the wheel is the
+    // same both times.
+    struct Case
+    {
+        double sampleRate;
+        int blockSize; // divides 2 s
+    };
+    for (const auto& c : {Case{44100.0, 2205}, Case{48000.0, 4000}, Case{96000.0, 2000}})
+    {
+        const double sr = c.sampleRate;
+        double departureDb[2];
+        for (int late = 0; late < 2; ++late)
+        {
+            const int at = late ? samplesOf (2.0, sr) : 0;
+            RenderResult out[2];
+            for (int turned = 0; turned < 2; ++turned)
+            {
+                OrvanthAudioProcessor processor;
+                processor.setNonRealtime (true);
+                // Restored before preparing, so the first block is one piece; the row with the
+                // deepest wheel-driven tape, without the reverb.
+                setParameter (processor, ids::effect, 3.0f / 11.0f);
+                setParameter (processor, ids::reverbmute, 1.0f);
+                Script script;
+                script.param (0, ids::attack, 0.005f);
+                for (int note : {45, 52, 57})
+                    script.noteOn (at, note, 0.8f);
+                if (turned != 0)
+                    script.controller (at + c.blockSize, 1, 127);
+                RenderOptions options;
+                options.sampleRate = sr;
+                options.blockSize = options.preparedBlockSize = c.blockSize;
+                orvanth::seedThreadRandom (5);
+                out[turned] = render (processor, script, at + 2 * c.blockSize, options);
+            }
+            const auto from = (std::size_t) (at + c.blockSize);
+            const auto level = std::hypot (rms (slice (out[0].left(), from, (std::size_t) c.blockSize)),
+                                           rms (slice (out[0].right(), from, (std::size_t) c.blockSize)));
+            departureDb[late] =
+                toDb (largestDeparture (out[0], out[1], from, from + (std::size_t) samplesOf (0.001, sr)) / level);
+        }
+        EXPECT_LE (departureDb[0], departureDb[1] + 8.0)
+            << sr << " Hz, blocks of " << c.blockSize << ": " << departureDb[0] << " dB against " << departureDb[1];
+    }
+}
+
 TEST (EffectSceneProcessor, StagesReceiveTheSceneOfTheirMode)
 {
     OrvanthAudioProcessor processor;
