@@ -48,6 +48,14 @@ constexpr int kMinSliceMidiEvents = 1024;
 constexpr int kSliceMidiEventsPerSample = 4;
 
 juce::ParameterID pid (const char* id) { return {id, kParameterVersion}; }
+
+/** The gain the output stage heads for, from the smoothed "Effect" and "No Verb": the scene's
+    makeup (modern mode only) and the "No Verb" drop. */
+float outputGainTarget (bool legacy, float effect, float mute) noexcept
+{
+    const float makeup = legacy ? 1.0f : orvanth::sceneMakeupFactor (effect, mute);
+    return makeup * orvanth::noVerbOutputFactor (mute);
+}
 } // namespace
 
 OrvanthAudioProcessor::OrvanthAudioProcessor()
@@ -393,7 +401,8 @@ void OrvanthAudioProcessor::updateEffectScene (const BlockModes& modes, int numS
     namespace ids = orvanth::ids;
     using orvanth::advanceBlockSmoother;
 
-    const bool jump = firstBlockAfterPreparing;
+    // A block without samples (a host flushing parameters) leaves the jump to the next one.
+    const bool jump = firstBlockAfterPreparing && numSamples > 0;
     if (jump)
         sceneEffect = orvanth::clamp01 (rawValue (ids::effect));
     else
@@ -418,7 +427,7 @@ void OrvanthAudioProcessor::updateEffectScene (const BlockModes& modes, int numS
         phaser.feedbackTarget = scene.phaserFeedback;
     }
     tapeAge.setAmount (scene.tapeAmount);
-    tapeAgeV2.setAmount (scene.tapeAmount, jump ? 0 : numSamples);
+    tapeAgeV2.setAmount (scene.tapeAmount, numSamples); // the first amount after preparing is taken at once
     shimmer.setAmount (scene.shimmerAmount);
     shimmer.setLegacyMode (modes.legacy);
 
@@ -458,11 +467,11 @@ void OrvanthAudioProcessor::updateEffectScene (const BlockModes& modes, int numS
 
 void OrvanthAudioProcessor::jumpToFirstBlock (const BlockModes& modes)
 {
-    // The ensembles take their mix and scales at once after preparing, and the reverb's rooms
-    // take the first settings pushed to them (they have not sounded yet).
+    // The reverb's rooms, not sounded yet, took the settings just pushed to them at once; its wet
+    // and dry gains follow them here.
     phaser.jumpToTargets();
     reverbEngine.jumpToSpace();
-    outputGain = outputGainTarget (modes, sceneEffect);
+    outputGain = outputGainTarget (modes.legacy, sceneEffect, muteValue);
     firstBlockAfterPreparing = false;
 }
 
@@ -508,16 +517,10 @@ void OrvanthAudioProcessor::runSampleStages (const BlockModes&, int numSamples)
     tiltLowRight = chain.tilt.lowRight;
 }
 
-float OrvanthAudioProcessor::outputGainTarget (const BlockModes& modes, float effect) const noexcept
-{
-    const float makeup = modes.legacy ? 1.0f : orvanth::sceneMakeupFactor (effect, muteValue);
-    return makeup * orvanth::noVerbOutputFactor (muteValue);
-}
-
 void OrvanthAudioProcessor::applyOutputGain (const BlockModes& modes, int numSamples)
 {
-    // The makeup is formed from the same smoothed effect value as this block's scene.
-    const float target = outputGainTarget (modes, sceneEffect);
+    // Formed from the same smoothed "Effect" and "No Verb" as this block's scene.
+    const float target = outputGainTarget (modes.legacy, sceneEffect, muteValue);
 
     if (outBuffer.getNumChannels() > 0 && !outBuffer.hasBeenCleared())
         for (int ch = 0; ch < outBuffer.getNumChannels(); ++ch)

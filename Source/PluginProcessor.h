@@ -146,11 +146,12 @@ private:
     void publishGlowLevels (const BlockModes& modes);                             // 13
     void runSampleStages (const BlockModes& modes, int numSamples);               // 14
     void applyOutputGain (const BlockModes& modes, int numSamples);               // 15
-    /** Every smoothed value of the scene, the stages and the output gain takes this block's
-        target at once. */
+    /** On the first block with samples after preparing, once the smoothed "Effect" and "No Verb"
+        have jumped to the parameters: the phaser's amount, rate and feedback, the reverb's wet and
+        dry gains and the output gain take this block's targets at once (the modern tape's depths
+        take their first amount at once by themselves). The mod wheel's smoothers glide on: the
+        wheel is a MIDI controller, not a parameter a host hands over with the first block. */
     void jumpToFirstBlock (const BlockModes& modes);
-    /** The gain the output stage heads for: the scene's makeup (modern mode) and "No Verb". */
-    float outputGainTarget (const BlockModes& modes, float effect) const noexcept;
     void runFinishing (int numSamples);                                           // 16
     void copyToHost (juce::AudioBuffer<float>& hostBuffer, int numSamples) const; // 17
 
@@ -169,9 +170,9 @@ private:
     Morrowhall::CorridorReverbEngine reverbEngine;
     orvanth::FinishingStage finishing;
 
-    // The first block after preparing takes its smoothed values at once: a host often sets the
-    // parameters only with that block, and gliding from the prepared values would colour the
-    // first notes.
+    // The first block with samples after preparing takes its smoothed values at once: a host often
+    // sets the parameters only with that block, and gliding from the prepared values would colour
+    // the first notes.
     bool firstBlockAfterPreparing = false;
 
     // Scene state.

@@ -1,6 +1,7 @@
 #include "Parameters.h"
 #include "ProcessorFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -178,6 +179,10 @@ void PrintTo (const FirstBlockSettings& c, std::ostream* os) { *os << c.name; }
 class FirstBlockAfterPreparing : public testing::TestWithParam<FirstBlockSettings>
 {
 };
+
+/** A first note at or below this level is inaudible whatever the same note gives later: where
+    both sit near the noise floor, the floor's own changes decide nothing. */
+constexpr double kInaudibleDb = -100.0;
 } // namespace
 
 TEST_P (FirstBlockAfterPreparing, MixesTheFirstNoteAsItMixesTheSameNoteLater)
@@ -186,34 +191,51 @@ TEST_P (FirstBlockAfterPreparing, MixesTheFirstNoteAsItMixesTheSameNoteLater)
     // not be louder than the later one beyond what the scene's sweeps (starting at their own
     // phases) make of it. A level gliding from what preparing left to the host's first setting
     // shows here: the dry part leaking at "Space" 1, or the scene, its makeup and the "No Verb"
-    // drop on their way from the values prepared with.
+    // drop on their way from the values prepared with. The settings come with the first block
+    // that has samples, straight after preparing or after a block of none (the VST3 wrapper
+    // passes one on when a host flushes parameters).
     const auto& c = GetParam();
     constexpr double sr = 48000.0;
-    for (unsigned seed : {1u, 2u})
-    {
-        double level[2];
-        for (int late = 0; late < 2; ++late)
+    constexpr int blockSize = 512;
+    for (bool flushFirst : {false, true})
+        for (unsigned seed : {1u, 2u})
         {
-            OrvanthAudioProcessor processor;
-            processor.setNonRealtime (true);
-            Script script;
-            script.param (0, ids::attack, 0.005f);
-            for (const auto& [id, value] : c.values)
-                script.param (0, id, value);
-            const int at = late ? samplesOf (1.0, sr) : 0;
-            for (int note : {57, 64, 69})
-                script.noteOn (at, note, 0.8f);
-            RenderOptions options;
-            options.sampleRate = sr;
-            orvanth::seedThreadRandom (seed);
-            const auto out = render (processor, script, at + samplesOf (0.1, sr), options);
-            const auto from = (std::size_t) (at + samplesOf (0.005, sr));
-            const auto span = (std::size_t) samplesOf (0.045, sr);
-            level[late] = toDb (std::hypot (rms (slice (out.left(), from, span)), rms (slice (out.right(), from, span))) +
-                                1.0e-12);
+            double level[2];
+            for (int late = 0; late < 2; ++late)
+            {
+                OrvanthAudioProcessor processor;
+                processor.setNonRealtime (true);
+                orvanth::seedThreadRandom (seed);
+                processor.setRateAndBufferSizeDetails (sr, blockSize);
+                processor.prepareToPlay (sr, blockSize);
+                if (flushFirst)
+                {
+                    juce::AudioBuffer<float> none (2, 0);
+                    juce::MidiBuffer noMidi;
+                    processor.processBlock (none, noMidi);
+                }
+
+                Script script;
+                script.param (0, ids::attack, 0.005f);
+                for (const auto& [id, value] : c.values)
+                    script.param (0, id, value);
+                const int at = late ? samplesOf (1.0, sr) : 0;
+                for (int note : {57, 64, 69})
+                    script.noteOn (at, note, 0.8f);
+                RenderOptions options;
+                options.sampleRate = sr;
+                options.blockSize = options.preparedBlockSize = blockSize;
+                options.prepare = false;
+                const auto out = render (processor, script, at + samplesOf (0.1, sr), options);
+                const auto from = (std::size_t) (at + samplesOf (0.005, sr));
+                const auto span = (std::size_t) samplesOf (0.045, sr);
+                level[late] = toDb (
+                    std::hypot (rms (slice (out.left(), from, span)), rms (slice (out.right(), from, span))) + 1.0e-12);
+            }
+            EXPECT_LE (level[0], std::max (kInaudibleDb, level[1] + c.boundDb))
+                << (flushFirst ? "after a block of no samples" : "straight after preparing") << ", seed " << seed
+                << ": " << level[0] << " dB against " << level[1];
         }
-        EXPECT_LE (level[0] - level[1], c.boundDb) << "seed " << seed << ": " << level[0] << " dB against " << level[1];
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -221,6 +243,74 @@ INSTANTIATE_TEST_SUITE_P (
     testing::Values (FirstBlockSettings{"SpaceAtFull", {{ids::space, 1.0f}}, 3.0},
                      FirstBlockSettings{"PhaserSceneWithNoVerb", {{ids::effect, 5.0f / 11.0f}, {ids::reverbmute, 1.0f}}, 2.0}),
     [] (const testing::TestParamInfo<FirstBlockSettings>& p) { return std::string (p.param.name); });
+
+namespace
+{
+/** Largest difference between two renders, either channel, from sample from up to to. */
+double largestDeparture (const RenderResult& a, const RenderResult& b, std::size_t from, std::size_t to)
+{
+    double largest = 0.0;
+    for (std::size_t ch = 0; ch < 2; ++ch)
+        for (std::size_t n = from; n < std::min (to, a.channels[ch].size()); ++n)
+            largest = std::max (largest, (double) std::abs (a.channels[ch][n] - b.channels[ch][n]));
+    return largest;
+}
+} // namespace
+
+TEST (EffectSceneProcessor, TapeDepthGlidesFromTheSecondBlockAsItDoesLater)
+{
+    // The mod wheel, turned fully up with the second block after preparing, deepens the modern
+    // tape's wow and flutter (the scene's tape amount rises by 0.14 to 0.2 within that block;
+    // "Effect" would move it in slices too short to show). The depths glide along the block, as they
+    // do for the same turn 2 s later, where the wow and flutter stand at the phases they started
+    // from: the output leaves the course it takes without the turn gradually. Depths taken at once
+    // would step the tape's read position by several samples at the block's first sample.
+    // Measured: the largest departure from the unturned render in the first millisecond of the
+    // block, against the chord's level in that block; what the voices make of the wheel is the
+    // same both times.
+    struct Case
+    {
+        double sampleRate;
+        int blockSize; // divides 2 s
+    };
+    for (const auto& c : {Case{44100.0, 2205}, Case{48000.0, 4000}, Case{96000.0, 2000}})
+    {
+        const double sr = c.sampleRate;
+        double departureDb[2];
+        for (int late = 0; late < 2; ++late)
+        {
+            const int at = late ? samplesOf (2.0, sr) : 0;
+            RenderResult out[2];
+            for (int turned = 0; turned < 2; ++turned)
+            {
+                OrvanthAudioProcessor processor;
+                processor.setNonRealtime (true);
+                // Restored before preparing, so the first block is one piece; the row with the
+                // deepest wheel-driven tape, without the reverb.
+                setParameter (processor, ids::effect, 3.0f / 11.0f);
+                setParameter (processor, ids::reverbmute, 1.0f);
+                Script script;
+                script.param (0, ids::attack, 0.005f);
+                for (int note : {45, 52, 57})
+                    script.noteOn (at, note, 0.8f);
+                if (turned != 0)
+                    script.controller (at + c.blockSize, 1, 127);
+                RenderOptions options;
+                options.sampleRate = sr;
+                options.blockSize = options.preparedBlockSize = c.blockSize;
+                orvanth::seedThreadRandom (5);
+                out[turned] = render (processor, script, at + 2 * c.blockSize, options);
+            }
+            const auto from = (std::size_t) (at + c.blockSize);
+            const auto level = std::hypot (rms (slice (out[0].left(), from, (std::size_t) c.blockSize)),
+                                           rms (slice (out[0].right(), from, (std::size_t) c.blockSize)));
+            departureDb[late] =
+                toDb (largestDeparture (out[0], out[1], from, from + (std::size_t) samplesOf (0.001, sr)) / level);
+        }
+        EXPECT_LE (departureDb[0], departureDb[1] + 8.0)
+            << sr << " Hz, blocks of " << c.blockSize << ": " << departureDb[0] << " dB against " << departureDb[1];
+    }
+}
 
 TEST (EffectSceneProcessor, StagesReceiveTheSceneOfTheirMode)
 {
