@@ -143,9 +143,10 @@ void CorridorReverbEngine::prepare (double newSampleRate)
 
 void CorridorReverbEngine::reset() noexcept
 {
-    const juce::SpinLock::ScopedTryLockType tryLock (lock);
-    if (tryLock.isLocked())
-        graph.clear();
+    if (!enterForRendering())
+        return;
+    graph.clear();
+    lock.exit();
 }
 
 void CorridorReverbEngine::setRoom (int preset) noexcept
@@ -340,12 +341,12 @@ void CorridorReverbEngine::setSpace (float amount) noexcept
 
 void CorridorReverbEngine::jumpToSpace() noexcept
 {
-    const juce::SpinLock::ScopedTryLockType tryLock (lock);
-    if (!tryLock.isLocked())
+    if (!enterForRendering())
         return;
     applySpace();
     graph.snapGains();
     publishGains();
+    lock.exit();
 }
 
 void CorridorReverbEngine::setRoomSize (float setting) noexcept
