@@ -70,8 +70,8 @@ public:
         (or the current one when none was requested). Allocates; never on the audio thread. */
     void prepare (double newSampleRate);
 
-    /** Silences rooms, pipes, pre-delay and widening when the lock is free (offline: once it is),
-        else does nothing. */
+    /** Silences the network (rooms, pipes, pre-delay, widening and tone filters) when the lock is
+        free (offline: once it is), else does nothing. */
     void reset() noexcept;
 
     // ---- Settings: any thread, never blocking in real time ---------------------------------------

@@ -160,11 +160,13 @@ struct Rig
 
     void set (const char* id, float value) { setParameter (*processor, id, value); }
 
-    void block (const std::vector<int>& notesOn = {})
+    void block (const std::vector<int>& notesOn = {}, const std::vector<int>& notesOff = {})
     {
         midi.clear();
         for (int note : notesOn)
             midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.9f), 0);
+        for (int note : notesOff)
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
         buffer.clear();
         AllocationScope scope;
         processor->processBlock (buffer, midi);
@@ -511,6 +513,41 @@ TEST (ReverbHandOffProcessor, ReleaseClearsTheReverbUnlessItsLockIsBusy)
 
     rig.processor->releaseResources();
     EXPECT_EQ (g.preDelayLine.getWriteIndex(), 0u);
+}
+
+TEST (ReverbHandOffProcessor, PreparingAgainWithATailRingingStartsFromSilence)
+{
+    // A host changing rate or block size, or reactivating, prepares again (after releasing, or
+    // not) while the reverb's tail still rings: with no note played, nothing may be heard.
+    for (float room : {0.0f, 1.0f, 2.0f, 3.0f})
+        for (bool release : {true, false})
+        {
+            SCOPED_TRACE (testing::Message() << "room choice " << room << (release ? ", released" : ""));
+            Rig rig (
+                [room] (OrvanthAudioProcessor& p)
+                {
+                    setParameter (p, ids::room, room);
+                    setParameter (p, ids::release, 0.05f);
+                });
+            rig.block (kChord);
+            rig.blocks (19);
+            rig.block ({}, kChord);
+            rig.blocks (80);
+            rig.block();
+            const float ringing = rig.buffer.getMagnitude (0, kBlock);
+
+            if (release)
+                rig.processor->releaseResources();
+            rig.processor->prepareToPlay (kRate, kBlock);
+            float after = 0.0f;
+            for (int b = 0; b < 20; ++b)
+            {
+                rig.block();
+                after = std::max (after, rig.buffer.getMagnitude (0, kBlock));
+            }
+            EXPECT_GT (ringing, 1.0e-4f) << "no tail to leave behind";
+            EXPECT_LT (after, 1.0e-6f) << "after a tail at " << juce::Decibels::gainToDecibels (ringing) << " dBFS";
+        }
 }
 
 namespace
