@@ -157,10 +157,12 @@ public:
             process (left[n], right[n], left[n], right[n]);
     }
 
-    /** Whether the processor may stop calling process() without a step: the space is at or below
-        kSilentSpace and the wet and dry gains heard last have arrived at that space's (the wet
-        within kSettledGain of silence). Until then the wet fades out through the gains' own
-        smoothing, and a later rise of the space starts from silence. Audio thread. */
+    /** Whether the processor may stop calling process() without a step: the stored space is at
+        or below kSilentSpace and, as of the last sample processed, the target wet gain is at or
+        below that space's, with the wet and dry gains heard each within kSettledGain of their
+        targets. Until then the wet fades out through the gains' own smoothing, and a later rise
+        of the space starts from silence. Any thread: the audio thread asks every block, and the
+        message thread asks too when it looks at a request (isWetHeard). */
     bool canBeSkipped() const noexcept
     {
         return stored (space) <= kSilentSpace && gainsAtSilence.load (std::memory_order_relaxed);
