@@ -260,7 +260,7 @@ const HeldLockCase kHeldLockCases[] = {
      [] (Morrowhall::CorridorReverbEngine& e, float*, float*) { e.jumpToSpace(); }},
 };
 
-class ConcurrentReverbOffline : public testing::TestWithParam<HeldLockCase>
+class ReverbOfflineLock : public testing::TestWithParam<HeldLockCase>
 {
 };
 
@@ -269,7 +269,7 @@ std::string heldLockCaseName (const testing::TestParamInfo<HeldLockCase>& info) 
 void PrintTo (const HeldLockCase& c, std::ostream* os) { *os << c.name; }
 } // namespace
 
-TEST_P (ConcurrentReverbOffline, ALockHeldElsewhereChangesNothingInTheRender)
+TEST_P (ReverbOfflineLock, ALockHeldElsewhereChangesNothingInTheRender)
 {
     // Offline the message thread may still hold the lock for a moment (it looked at a request
     // just before the host turned offline). The rendering thread then waits for it: a render with
@@ -332,4 +332,4 @@ TEST_P (ConcurrentReverbOffline, ALockHeldElsewhereChangesNothingInTheRender)
     EXPECT_EQ (firstDifference, kLength) << "the render departs at sample " << firstDifference << " of " << kLength;
 }
 
-INSTANTIATE_TEST_SUITE_P (Steps, ConcurrentReverbOffline, testing::ValuesIn (kHeldLockCases), heldLockCaseName);
+INSTANTIATE_TEST_SUITE_P (Concurrent, ReverbOfflineLock, testing::ValuesIn (kHeldLockCases), heldLockCaseName);
