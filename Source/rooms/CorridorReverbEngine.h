@@ -18,11 +18,11 @@ namespace Morrowhall
     and the rebuild of a room request wait for it; they alone build rooms and pipes. In real time
     nothing else waits: every setter stores its value first and then tries the lock once (when it
     gets it, it applies the value between two samples, otherwise the value waits for the next
-    rebuild), and reset(), jumpToSpace() and process() also only try it. Offline all of these wait
-    for the lock instead: the message thread may still hold it for a moment (it looked at a
-    request just before the host turned offline), and a sample passed dry or a setting left
-    waiting then would make the render depend on when. setRoom() takes none. The stored settings
-    and the request bookkeeping are atomics, since the audio thread, the message thread and the
+    rebuild), reset(), jumpToSpace() and process() also only try it, and setRoom() takes none.
+    Offline all of these wait for the lock instead: the message thread may still hold it for a
+    moment (it looked at a request just before the host turned offline), and a sample passed dry
+    or a setting left waiting then would make the render depend on when. The stored settings and
+    the request bookkeeping are atomics, since the audio thread, the message thread and the
     preparing thread all touch them outside the lock.
 
     Room requests. A request only records the preset; the network that is built keeps running,
@@ -86,9 +86,10 @@ public:
     void setPreDelay (float setting) noexcept;   // 0..1 of 200 ms
     void setWidth (float newWidth) noexcept;     // 0 mono, 1 neutral, 2 widest
 
-    /** Requests a preset (clamped to 0..10). Takes no lock. In real time the rebuild follows on
-        the message thread; offline it happens on this thread once the wet has faded out. Several
-        requests before the rebuild build only the last one. */
+    /** Requests a preset (clamped to 0..10). In real time it takes no lock and the rebuild
+        follows on the message thread; offline it waits for the lock, and the rebuild happens on
+        this thread once the wet has faded out. Several requests before the rebuild build only the
+        last one. */
     void setRoom (int preset) noexcept;
 
     /** Whether the host renders offline (not in real time): room requests are then served on
