@@ -235,7 +235,7 @@ void OrvanthAudioProcessor::releaseResources()
     shimmer.reset();
     shimmerRan = true; // its rings hold silence, as the chain does
     phaser.reset();
-    reverbEngine.reset(); // clears nothing while a rebuild holds the reverb's lock
+    reverbEngine.reset(); // in real time, clears nothing while a rebuild holds the reverb's lock
 }
 
 //==============================================================================

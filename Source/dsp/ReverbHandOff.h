@@ -89,8 +89,8 @@ struct ReverbBlockValues
 
 /** The audio thread's per-block hand-off: the room, size and decay of the mode whenever they
     change (legacy mode forces its own room once), the width with low cut and flow whenever it
-    changes, and the wet level on every block. Never waits: the engine's setters only try its
-    lock and a room request only posts a rebuild. */
+    changes, and the wet level on every block. Never waits in real time: the engine's setters
+    only try its lock and a room request only posts a rebuild (offline they may wait for it). */
 template <typename Engine>
 void pushReverbSettings (Engine& engine, ReverbPushCache& cache, const ReverbBlockValues& block) noexcept
 {

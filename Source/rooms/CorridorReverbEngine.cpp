@@ -151,9 +151,10 @@ void CorridorReverbEngine::prepare (double newSampleRate)
 
 void CorridorReverbEngine::reset() noexcept
 {
-    const juce::SpinLock::ScopedTryLockType tryLock (lock);
-    if (tryLock.isLocked())
-        graph.clear();
+    if (!enterForRendering())
+        return;
+    graph.clear();
+    lock.exit();
 }
 
 void CorridorReverbEngine::setRoom (int preset) noexcept
@@ -349,12 +350,12 @@ void CorridorReverbEngine::setSpace (float amount) noexcept
 
 void CorridorReverbEngine::jumpToSpace() noexcept
 {
-    const juce::SpinLock::ScopedTryLockType tryLock (lock);
-    if (!tryLock.isLocked())
+    if (!enterForRendering())
         return;
     applySpace();
     graph.snapGains();
     publishGains();
+    lock.exit();
 }
 
 void CorridorReverbEngine::setRoomSize (float setting) noexcept

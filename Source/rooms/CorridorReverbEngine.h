@@ -14,11 +14,14 @@ namespace Morrowhall
 /** The room reverb as the processor sees it: stereo in and out, nine normalised settings and a
     preset 0 to 10, whose network of rooms and pipes is rebuilt for each room request.
 
-    Threads. One spin lock guards the graph and everything derived from the settings. Only
-    prepare(), the rebuild of a room request and nothing else wait for it; they alone build rooms
-    and pipes. Every setter stores its value first and then tries the lock once: when it gets it,
-    it applies the value between two samples, otherwise the value waits for the next rebuild.
-    reset() and process() also only try the lock; setRoom() takes none. The stored settings and
+    Threads. One spin lock guards the graph and everything derived from the settings. prepare()
+    and the rebuild of a room request wait for it; they alone build rooms and pipes. In real time
+    nothing else waits: every setter stores its value first and then tries the lock once (when it
+    gets it, it applies the value between two samples, otherwise the value waits for the next
+    rebuild), reset(), jumpToSpace() and process() also only try it, and setRoom() takes none.
+    Offline all of these wait for the lock instead: the message thread may still hold it for a
+    moment (it looked at a request just before the host turned offline), and a sample passed dry
+    or a setting left waiting then would make the render depend on when. The stored settings and
     the request bookkeeping are atomics, since the audio thread, the message thread and the
     preparing thread all touch them outside the lock.
 
@@ -67,10 +70,11 @@ public:
         (or the current one when none was requested). Allocates; never on the audio thread. */
     void prepare (double newSampleRate);
 
-    /** Silences rooms, pipes, pre-delay and widening when the lock is free, else does nothing. */
+    /** Silences the network (rooms, pipes, pre-delay, widening and tone filters) when the lock is
+        free (offline: once it is), else does nothing. */
     void reset() noexcept;
 
-    // ---- Settings: any thread, never blocking ---------------------------------------------------
+    // ---- Settings: any thread, never blocking in real time ---------------------------------------
 
     void setSpace (float amount) noexcept;       // wet level 0..1 (equal-power against the dry)
     void setRoomSize (float setting) noexcept;   // 0..1, mapped onto a room scale of 0.5..3
@@ -82,9 +86,10 @@ public:
     void setPreDelay (float setting) noexcept;   // 0..1 of 200 ms
     void setWidth (float newWidth) noexcept;     // 0 mono, 1 neutral, 2 widest
 
-    /** Requests a preset (clamped to 0..10). Takes no lock. In real time the rebuild follows on
-        the message thread; offline it happens on this thread once the wet has faded out. Several
-        requests before the rebuild build only the last one. */
+    /** Requests a preset (clamped to 0..10). In real time it takes no lock and the rebuild
+        follows on the message thread; offline it waits for the lock, and the rebuild happens on
+        this thread once the wet has faded out. Several requests before the rebuild build only the
+        last one. */
     void setRoom (int preset) noexcept;
 
     /** Whether the host renders offline (not in real time): room requests are then served on
@@ -99,16 +104,17 @@ public:
 
     /** The wet and dry gains take the stored space's at once instead of gliding there: for the
         first block after preparing, whose level the host may have set just before it. Tries the
-        lock; when it is busy the gains glide as usual. */
+        lock (offline: waits for it); when it is busy the gains glide as usual. */
     void jumpToSpace() noexcept;
 
     // ---- Audio ------------------------------------------------------------------------------------
 
     /** One stereo sample on the audio thread; inputs and outputs may be the same variables.
-        While a rebuild holds the lock only the dry part passes. Requires prepare(). */
+        In real time, while another thread holds the lock, only the dry part passes; offline the
+        sample waits for the lock. Requires prepare(). */
     void process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept
     {
-        if (!lock.tryEnter())
+        if (!enterForRendering())
         {
             const float d = dryWhileBusy.load (std::memory_order_relaxed);
             outLeft = d * inLeft;
@@ -129,12 +135,12 @@ public:
             rebuildOffline();
     }
 
-    /** A stereo block in place, sample for sample what process() gives. The lock is tried once
-        for the block; while a wet fade runs, or a rebuild holds the lock, the block goes the
-        sample-by-sample way, which follows the rebuild rules above. */
+    /** A stereo block in place, sample for sample what process() gives. The lock is taken once
+        for the block (tried, in real time); while a wet fade runs, or another thread holds the
+        lock, the block goes the sample-by-sample way, which follows the rebuild rules above. */
     void processBlock (float* left, float* right, int numSamples) noexcept
     {
-        if (!isFadeOutIn (fadeOutWord.load (std::memory_order_relaxed)) && lock.tryEnter())
+        if (!isFadeOutIn (fadeOutWord.load (std::memory_order_relaxed)) && enterForRendering())
         {
             if (graph.wetScale >= 1.0f)
             {
@@ -152,10 +158,12 @@ public:
             process (left[n], right[n], left[n], right[n]);
     }
 
-    /** Whether the processor may stop calling process() without a step: the space is at or below
-        kSilentSpace and the wet and dry gains heard last have arrived at that space's (the wet
-        within kSettledGain of silence). Until then the wet fades out through the gains' own
-        smoothing, and a later rise of the space starts from silence. Audio thread. */
+    /** Whether the processor may stop calling process() without a step: the stored space is at
+        or below kSilentSpace and, as of the last sample processed, the target wet gain is at or
+        below that space's, with the wet and dry gains heard each within kSettledGain of their
+        targets. Until then the wet fades out through the gains' own smoothing, and a later rise
+        of the space starts from silence. Any thread: the audio thread asks every block, and the
+        message thread asks too when it looks at a request (isWetHeard). */
     bool canBeSkipped() const noexcept
     {
         return stored (space) <= kSilentSpace && gainsAtSilence.load (std::memory_order_relaxed);
@@ -209,6 +217,18 @@ public:
 
 private:
     void timerCallback() override { serviceRequests(); }
+    /** The way into the lock for processing, setters, reset() and jumpToSpace(): in real time one
+        try, offline a wait (see the class comment). The try comes first, so real time pays
+        nothing more while the lock is free. */
+    bool enterForRendering() noexcept
+    {
+        if (lock.tryEnter())
+            return true;
+        if (!offline.load (std::memory_order_relaxed))
+            return false;
+        lock.enter();
+        return true;
+    }
     /** Posts the rebuild when called on the engine's own thread; other threads leave the request
         to serviceRequests. */
     void requestRebuild() noexcept;
@@ -274,17 +294,17 @@ private:
     void applyPreDelay() noexcept;
     void applyWidth() noexcept;
 
-    /** Stores a setting, then applies it if the lock is free right now. */
+    /** Stores a setting, then applies it if the lock is free right now (offline: once it is). */
     template <typename Apply>
     void storeAndTryApply (std::atomic<float>& field, float value, Apply apply, bool touchesRooms = true) noexcept
     {
         field.store (value, std::memory_order_relaxed);
-        const juce::SpinLock::ScopedTryLockType tryLock (lock);
-        if (!tryLock.isLocked())
+        if (!enterForRendering())
             return;
         (this->*apply)();
         if (touchesRooms && !heardSinceBuild.load (std::memory_order_relaxed))
             settleUnheard();
+        lock.exit();
     }
 
     /** A network that has not sounded since it was built takes its settings at once: gliding

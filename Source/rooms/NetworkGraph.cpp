@@ -53,6 +53,7 @@ void NetworkGraph::prepare (double newSampleRate)
         static_cast<float> (std::exp (-2.0 * 3.14159265358979323846 * kSideHighPassHz / newSampleRate));
     widthAmount = 0.0f;
     sideInputPrevious = sideStage1 = sideStage1Previous = sideStage2 = 0.0f;
+    clearToneFilters();
     preDelayLine.prepare (newSampleRate, kPreDelaySeconds);
 
     for (auto& room : spareRooms)
@@ -75,11 +76,21 @@ void NetworkGraph::clear() noexcept
 {
     widthAmount = 0.0f;
     sideInputPrevious = sideStage1 = sideStage1Previous = sideStage2 = 0.0f;
+    clearToneFilters();
     for (auto& room : rooms)
+    {
         room->network.clear();
+        // In a loop a pipe's last output waits here for the next sample.
+        room->input = 0.0f;
+    }
     for (auto& pipe : pipes)
         pipe->clear();
     preDelayLine.clear();
+}
+
+void NetworkGraph::clearToneFilters() noexcept
+{
+    lowPassLeft = lowPassRight = highPassLeft = highPassRight = TwoPoleState{};
 }
 
 int NetworkGraph::addRoom()

@@ -68,14 +68,14 @@ public:
     NetworkGraph& operator= (const NetworkGraph&) = delete;
 
     /** Sets the rate for rooms and pipes added later, the width smoothing (20 ms) and the side
-        high-pass pole (150 Hz), silences the widening and sizes the pre-delay line (0.5 s, no
-        delay set). Also sizes spare rooms and pipes for the largest reverb preset, which later
-        builds reuse, so a rebuild at this rate allocates nothing. Existing rooms and pipes are
-        left as they are: rebuild them. Allocates. */
+        high-pass pole (150 Hz), silences the widening and the tone filters and sizes the
+        pre-delay line (0.5 s, no delay set). Also sizes spare rooms and pipes for the largest
+        reverb preset, which later builds reuse, so a rebuild at this rate allocates nothing.
+        Existing rooms and pipes are left as they are: rebuild them. Allocates. */
     void prepare (double newSampleRate);
 
-    /** Silences every room network, every pipe, the pre-delay line and the widening. The rooms'
-        input sums and the tone filter states stay. */
+    /** Silences every room network and input sum, every pipe, the pre-delay line, the widening
+        and the tone filters: the next sample starts from silence, as after preparing. */
     void clear() noexcept;
 
     // ---- Building ------------------------------------------------------------------------------
@@ -214,6 +214,7 @@ private:
             connection.outputGainNow = connection.outputGain;
         }
     }
+    void clearToneFilters() noexcept;
 
     /** Two cascaded one-pole low-passes per channel. */
     struct TwoPoleState

@@ -7,7 +7,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace orvtest;
@@ -235,3 +238,98 @@ TEST (ConcurrentReverb, GoingOfflineMidRoomChangeRebuildsOnceOnTheRenderingThrea
         EXPECT_EQ (withMessageThread, 1) << "run " << run;
     }
 }
+
+namespace
+{
+/** Something the rendering thread does to the engine while another thread may hold its lock. */
+struct HeldLockCase
+{
+    const char* name;
+    void (*before) (Morrowhall::CorridorReverbEngine&); // with the lock free
+    int samples;                                        // of the input it processes
+    void (*whileHeld) (Morrowhall::CorridorReverbEngine&, float* left, float* right);
+};
+
+const HeldLockCase kHeldLockCases[] = {
+    {"Sample", nullptr, 1,
+     [] (Morrowhall::CorridorReverbEngine& e, float* l, float* r) { e.process (*l, *r, *l, *r); }},
+    {"Block", nullptr, 64, [] (Morrowhall::CorridorReverbEngine& e, float* l, float* r) { e.processBlock (l, r, 64); }},
+    {"Setter", nullptr, 0, [] (Morrowhall::CorridorReverbEngine& e, float*, float*) { e.setRoomDecay (0.85f); }},
+    {"Reset", nullptr, 0, [] (Morrowhall::CorridorReverbEngine& e, float*, float*) { e.reset(); }},
+    {"JumpToSpace", [] (Morrowhall::CorridorReverbEngine& e) { e.setSpace (0.2f); }, 0,
+     [] (Morrowhall::CorridorReverbEngine& e, float*, float*) { e.jumpToSpace(); }},
+};
+
+class ReverbOfflineLock : public testing::TestWithParam<HeldLockCase>
+{
+};
+
+std::string heldLockCaseName (const testing::TestParamInfo<HeldLockCase>& info) { return info.param.name; }
+
+void PrintTo (const HeldLockCase& c, std::ostream* os) { *os << c.name; }
+} // namespace
+
+TEST_P (ReverbOfflineLock, ALockHeldElsewhereChangesNothingInTheRender)
+{
+    // Offline the message thread may still hold the lock for a moment (it looked at a request
+    // just before the host turned offline). The rendering thread then waits for it: a render with
+    // the lock held elsewhere at that step is the one a render with the lock free gives. The
+    // holder lets go once the step has returned, or after a while, since the step it waits
+    // for is waiting for the lock in turn.
+    const auto& c = GetParam();
+    constexpr std::size_t kLength = 33075, kAt = 22050; // the step half a second in, in a ringing tail
+    std::vector<float> input (kLength);
+    Noise noise;
+    for (auto& x : input)
+        x = 0.5f * noise.next();
+
+    const auto renderOffline = [&] (bool holdLock)
+    {
+        Morrowhall::CorridorReverbEngine engine;
+        engine.setSpace (0.7f);
+        engine.setRoom (2);
+        engine.prepare (44100.0);
+        engine.setOfflineRendering (true);
+        std::vector<float> left (input), right (input);
+        engine.processBlock (left.data(), right.data(), (int) kAt);
+        if (c.before != nullptr)
+            c.before (engine);
+
+        std::atomic<bool> held{false}, done{false};
+        std::thread holder;
+        if (holdLock)
+        {
+            holder = std::thread (
+                [&]
+                {
+                    auto& lock = engine.getLockForTesting();
+                    lock.enter();
+                    held = true;
+                    const auto giveUp = Clock::now() + std::chrono::milliseconds (100);
+                    while (!done && Clock::now() < giveUp)
+                        std::this_thread::yield();
+                    lock.exit();
+                });
+            while (!held)
+                std::this_thread::yield();
+        }
+        c.whileHeld (engine, left.data() + kAt, right.data() + kAt);
+        done = true;
+        if (holder.joinable())
+            holder.join();
+
+        const auto rest = kAt + (std::size_t) c.samples;
+        engine.processBlock (left.data() + rest, right.data() + rest, (int) (kLength - rest));
+        return std::make_pair (left, right);
+    };
+
+    const auto free = renderOffline (false);
+    const auto held = renderOffline (true);
+    std::size_t firstDifference = kLength;
+    for (std::size_t n = 0; n < kLength && firstDifference == kLength; ++n)
+        if (held.first[n] != free.first[n] || held.second[n] != free.second[n])
+            firstDifference = n;
+    EXPECT_EQ (firstDifference, kLength) << "the render departs at sample " << firstDifference << " of " << kLength;
+}
+
+INSTANTIATE_TEST_SUITE_P (Concurrent, ReverbOfflineLock, testing::ValuesIn (kHeldLockCases), heldLockCaseName);

@@ -160,11 +160,13 @@ struct Rig
 
     void set (const char* id, float value) { setParameter (*processor, id, value); }
 
-    void block (const std::vector<int>& notesOn = {})
+    void block (const std::vector<int>& notesOn = {}, const std::vector<int>& notesOff = {})
     {
         midi.clear();
         for (int note : notesOn)
             midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.9f), 0);
+        for (int note : notesOff)
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
         buffer.clear();
         AllocationScope scope;
         processor->processBlock (buffer, midi);
@@ -513,6 +515,41 @@ TEST (ReverbHandOffProcessor, ReleaseClearsTheReverbUnlessItsLockIsBusy)
     EXPECT_EQ (g.preDelayLine.getWriteIndex(), 0u);
 }
 
+TEST (ReverbHandOffProcessor, PreparingAgainWithATailRingingStartsFromSilence)
+{
+    // A host changing rate or block size, or reactivating, prepares again (after releasing, or
+    // not) while the reverb's tail still rings: with no note played, nothing may be heard.
+    for (float room : {0.0f, 1.0f, 2.0f, 3.0f})
+        for (bool release : {true, false})
+        {
+            SCOPED_TRACE (testing::Message() << "room choice " << room << (release ? ", released" : ""));
+            Rig rig (
+                [room] (OrvanthAudioProcessor& p)
+                {
+                    setParameter (p, ids::room, room);
+                    setParameter (p, ids::release, 0.05f);
+                });
+            rig.block (kChord);
+            rig.blocks (19);
+            rig.block ({}, kChord);
+            rig.blocks (80);
+            rig.block();
+            const float ringing = rig.buffer.getMagnitude (0, kBlock);
+
+            if (release)
+                rig.processor->releaseResources();
+            rig.processor->prepareToPlay (kRate, kBlock);
+            float after = 0.0f;
+            for (int b = 0; b < 20; ++b)
+            {
+                rig.block();
+                after = std::max (after, rig.buffer.getMagnitude (0, kBlock));
+            }
+            EXPECT_GT (ringing, 1.0e-4f) << "no tail to leave behind";
+            EXPECT_LT (after, 1.0e-6f) << "after a tail at " << juce::Decibels::gainToDecibels (ringing) << " dBFS";
+        }
+}
+
 namespace
 {
 /** Largest third difference of either channel between samples from and to: a step in a signal
@@ -579,3 +616,102 @@ INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, SpaceToZeroAndBack,
                           testing::Values (SpaceSteps{"At48kHzInBlocksOf512", 48000.0, 512},
                                            SpaceSteps{"At44kHzInBlocksOf64", 44100.0, 64}),
                           [] (const testing::TestParamInfo<SpaceSteps>& p) { return std::string (p.param.name); });
+
+namespace
+{
+struct RequestAtSpaceZero
+{
+    const char* name;
+    bool offline;
+};
+
+void PrintTo (const RequestAtSpaceZero& c, std::ostream* os) { *os << c.name; }
+
+class RoomRequestAsSpaceStepsToZero : public testing::TestWithParam<RequestAtSpaceZero>
+{
+};
+
+double largestStep (const std::vector<double>& x, std::size_t from, std::size_t to)
+{
+    double largest = 0.0;
+    for (std::size_t n = std::max<std::size_t> (from, 1); n < std::min (to, x.size()); ++n)
+        largest = std::max (largest, std::abs (x[n] - x[n - 1]));
+    return largest;
+}
+} // namespace
+
+TEST_P (RoomRequestAsSpaceStepsToZero, WaitsForTheWetToFadeInsteadOfCuttingIt)
+{
+    // The hand-off asks for another room at the block where "Space" steps to 0. Until the wet has
+    // faded with the gains' own smoothing it is still heard, so the request waits for the wet fade
+    // like any other (on the rendering thread offline, on the message thread in real time);
+    // rebuilt at once, the wet would be cut within a sample. Measured on the difference from the
+    // same blocks without the request, where the dry parts cancel: its largest step stays below
+    // the held wet's own.
+    const auto& c = GetParam();
+    constexpr double sr = 48000.0;
+    constexpr int kBlockSize = 512, kStepBlock = 94, kBlocks = kStepBlock + 10;
+    constexpr float kSpace = 0.73f;
+    constexpr double kChordHz[] = {130.81, 196.0, 261.63, 329.63, 392.0};
+
+    struct Run
+    {
+        std::vector<double> out, wet; // the wet only while "Space" holds
+        int preset = -1;
+    };
+    const auto run = [&] (bool request)
+    {
+        Morrowhall::CorridorReverbEngine engine;
+        engine.setOfflineRendering (c.offline);
+        orvanth::ReverbPushCache cache;
+        orvanth::prepareReverb (engine, sr, cache, orvanth::kRoomPreset[3]);
+        Run r;
+        std::vector<float> left (kBlockSize), right (kBlockSize);
+        for (int b = 0; b < kBlocks; ++b)
+        {
+            const bool stepped = b >= kStepBlock;
+            orvanth::pushReverbSettings (
+                engine, cache, modern (stepped && request ? 2.0f : 3.0f, 0.5f, 0.6f, stepped ? 0.0f : kSpace));
+            if (b == 0)
+                engine.jumpToSpace();
+            const double dry = engine.getGraph().getDryGainNow();
+            for (int n = 0; n < kBlockSize; ++n)
+            {
+                const double t = (double) (b * kBlockSize + n) / sr;
+                double x = 0.0;
+                for (double hz : kChordHz)
+                    x += 0.05 * std::sin (2.0 * juce::MathConstants<double>::pi * hz * t);
+                left[(std::size_t) n] = right[(std::size_t) n] = (float) x;
+            }
+            const auto in = left;
+            engine.processBlock (left.data(), right.data(), kBlockSize);
+            if (!c.offline)
+                engine.serviceRequests(); // the message thread, as soon as it can
+            for (int n = 0; n < kBlockSize; ++n)
+            {
+                r.out.push_back (left[(std::size_t) n]);
+                if (!stepped)
+                    r.wet.push_back (left[(std::size_t) n] - dry * in[(std::size_t) n]);
+            }
+        }
+        r.preset = engine.getCurrentPreset();
+        return r;
+    };
+
+    const auto requested = run (true);
+    const auto held = run (false);
+    EXPECT_EQ (requested.preset, orvanth::kRoomPreset[2]) << "the request was not built";
+
+    std::vector<double> difference (held.out.size());
+    for (std::size_t n = 0; n < difference.size(); ++n)
+        difference[n] = requested.out[n] - held.out[n];
+    const auto at = (std::size_t) (kStepBlock * kBlockSize);
+    const double own = largestStep (held.wet, (std::size_t) samplesOf (0.5, sr), at);
+    const double around = largestStep (difference, at, difference.size());
+    EXPECT_LT (around, own) << "the held wet's own largest step";
+}
+
+INSTANTIATE_TEST_SUITE_P (RealTimeAndOffline, RoomRequestAsSpaceStepsToZero,
+                          testing::Values (RequestAtSpaceZero{"Offline", true}, RequestAtSpaceZero{"RealTime", false}),
+                          [] (const testing::TestParamInfo<RequestAtSpaceZero>& p)
+                          { return std::string (p.param.name); });

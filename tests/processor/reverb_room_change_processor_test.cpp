@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -13,6 +14,8 @@
 #include <limits>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace orvtest;
 namespace ids = orvanth::ids;
@@ -123,12 +126,15 @@ class OfflineRequestTakenBack : public testing::TestWithParam<TakenBack>
 TEST_P (OfflineRequestTakenBack, BringsTheWetBackWithinTheFade)
 {
     // A held chord in "Void": the request fades the wet out, the room asked for again before the
-    // fade ends leaves nothing to build, and the wet must come back, as it does live. From 30 ms
-    // after the undo on, the output is the chord's with nothing changed.
+    // fade ends leaves nothing to build, and the wet must come back, as it does live. It turns
+    // back at the undo, never falling below where it stood then (left to end, the fade would
+    // reach silence before the wet came back), and from 30 ms after the undo on, the output is
+    // the chord's with nothing changed.
     const auto& c = GetParam();
     constexpr int block = 512;
     const int changeAt = samplesOf (1.0, kRate);
     const int length = samplesOf (2.0, kRate);
+    std::vector<std::pair<int, float>> wetScales; // after each block, by its first sample
     auto renderWith = [&] (bool change)
     {
         OrvanthAudioProcessor processor;
@@ -143,13 +149,30 @@ TEST_P (OfflineRequestTakenBack, BringsTheWetBackWithinTheFade)
             script.param (changeAt, c.id, c.away).param (changeAt + block, c.id, c.back);
         RenderOptions options;
         options.sampleRate = kRate;
+        options.blockSize = options.preparedBlockSize = block;
+        options.afterBlock = [&] (int start)
+        { wetScales.emplace_back (start, processor.getReverbEngine().getGraph().wetScale); };
         orvanth::seedThreadRandom (5);
+        wetScales.clear();
         auto result = render (processor, script, length, options);
         EXPECT_EQ (processor.getReverbEngine().getCurrentPreset(), 9);
         return result;
     };
     const auto control = renderWith (false);
     const auto changed = renderWith (true);
+
+    // The request lands at the start of the block that holds it, the undo at the next one's.
+    const int requestBlock = changeAt / block * block;
+    float atUndo = 1.0f, lowestAfter = 1.0f;
+    for (const auto& [start, wetScale] : wetScales)
+    {
+        if (start == requestBlock)
+            atUndo = wetScale;
+        else if (start > requestBlock)
+            lowestAfter = std::min (lowestAfter, wetScale);
+    }
+    EXPECT_LT (atUndo, 1.0f) << "the request never faded the wet";
+    EXPECT_GE (lowestAfter, atUndo) << "the wet went on fading after the undo, from " << atUndo;
 
     const auto from = (std::size_t) (changeAt + block + samplesOf (0.03, kRate));
     const auto span = (std::size_t) length - from;

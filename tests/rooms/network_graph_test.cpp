@@ -380,15 +380,46 @@ TEST (NetworkGraph, ProcessDoesNotAllocate)
     EXPECT_TRUE (std::isfinite (l) && std::isfinite (r));
 }
 
-TEST (NetworkGraph, ClearSilencesTheRoomsAndPipes)
+TEST (NetworkGraph, ClearAndPreparingLeaveNothingToHear)
 {
-    auto graph = makeRoomsOf (0);
-    render (*graph, roomstest::noise (22050, 15));
-    graph->clear();
-    EXPECT_EQ (graph->widthAmount, 0.0f);
+    // Every state the output reads starts from silence again, from the first sample: rooms and
+    // pipes, the pre-delay, the widening, the tone filters and, in a ring, the input sum where
+    // the closing pipe's last output waits. Preparing leaves the rooms and pipes to the rebuild
+    // that follows it.
+    struct Case
+    {
+        const char* name;
+        int preset;
+        bool prepare;
+    };
+    const Case cases[] = {
+        {"tree, clear", 0, false}, {"ring, clear", 1, false}, {"tree, prepare", 0, true}, {"ring, prepare", 1, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto graph = makeRoomsOf (c.preset);
+        graph->width = 1.5f;
+        graph->lowPassCutoff = 5000.0f;
+        graph->highPassCutoff = 200.0f;
+        graph->updateFilterCoefficients();
+        render (*graph, roomstest::noise (22050, 15));
 
-    // The tone filters keep their states, which decay within a few milliseconds.
-    const auto y = render (*graph, {}, 22050);
-    EXPECT_LT (orvtest::peak (orvtest::slice (y.left, 2205, 22050)), 1.0e-6);
-    EXPECT_LT (orvtest::peak (orvtest::slice (y.right, 2205, 22050)), 1.0e-6);
+        if (c.prepare)
+        {
+            graph->prepare (kRate);
+            graph->removeAllRoomsAndPipes();
+            const auto p = (std::size_t) c.preset;
+            buildTopology (*graph, kReverbPresets.topology[p], kReverbPresets.rooms[p]);
+            configureRoomsForPreset (*graph, c.preset);
+            graph->updateFilterCoefficients();
+            graph->rebuildNodes();
+        }
+        else
+            graph->clear();
+        EXPECT_EQ (graph->widthAmount, 0.0f);
+
+        const auto y = render (*graph, {}, 22050);
+        EXPECT_LT (orvtest::peak (y.left), 1.0e-6);
+        EXPECT_LT (orvtest::peak (y.right), 1.0e-6);
+    }
 }

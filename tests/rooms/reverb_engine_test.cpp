@@ -407,25 +407,34 @@ TEST (ReverbEngineBuild, PreDelayHoldsTheWetSignalBackByUpTo200Ms)
     }
 }
 
-TEST (ReverbEngineBuild, ResetSilencesTheTail)
+TEST (ReverbEngineBuild, ResetAndPreparingSilenceTheTail)
 {
+    // From the first sample: a tone filter's memory or a ring's waiting input sum left over
+    // would be heard as a thump or a faint tail with nothing played.
     roomstest::ReverbSettings s;
     s.roomDecay = 0.9f;
-    auto engine = makeEngine (5, s);
-    roomstest::render (*engine, roomstest::noise (22050, 9));
-
     const orvtest::Signal silence (22050);
-    auto ringing = makeEngine (5, s);
-    roomstest::render (*ringing, roomstest::noise (22050, 9));
-    const auto tail = roomstest::render (*ringing, silence);
+    for (int preset : {5, 8}) // a star, a ring
+    {
+        auto ringing = makeEngine (preset, s);
+        roomstest::render (*ringing, roomstest::noise (22050, 9));
+        const auto tail = roomstest::render (*ringing, silence);
+        EXPECT_GT (orvtest::peak (tail.left), 0.01) << "preset " << preset;
 
-    engine->reset();
-    const auto afterReset = roomstest::render (*engine, silence);
-
-    EXPECT_GT (orvtest::peak (tail.left), 0.01);
-    // Only the tone filters' memories (a sample's worth of signal) are left to fade.
-    EXPECT_LT (orvtest::peak (orvtest::slice (afterReset.left, 4410, 17640)), 1.0e-6);
-    EXPECT_LT (orvtest::peak (orvtest::slice (afterReset.right, 4410, 17640)), 1.0e-6);
+        for (bool prepare : {false, true})
+        {
+            SCOPED_TRACE (testing::Message() << "preset " << preset << (prepare ? ", prepared" : ", reset"));
+            auto engine = makeEngine (preset, s);
+            roomstest::render (*engine, roomstest::noise (22050, 9));
+            if (prepare)
+                engine->prepare (kRate);
+            else
+                engine->reset();
+            const auto after = roomstest::render (*engine, silence);
+            EXPECT_LT (orvtest::peak (after.left), 1.0e-6);
+            EXPECT_LT (orvtest::peak (after.right), 1.0e-6);
+        }
+    }
 }
 
 //==============================================================================
