@@ -108,6 +108,17 @@ SmallRoom smallRoomFor (float sizeSetting) noexcept
     return {s < kSmallRoomScale, limit01 ((s - kSmallRoomOffset) / kSmallRoomSpan)};
 }
 
+/** The factor both the rooms' loop gain and the pipes' coupling shrink by in a small room; 1 in
+    a room that is not small. */
+float smallRoomDecayFactor (float sizeSetting) noexcept
+{
+    const auto room = smallRoomFor (sizeSetting);
+    return room.small ? kSmallRoomDecayBase + kSmallRoomDecaySpan * room.t : 1.0f;
+}
+
+/** How far the flow lifts the rooms' loop gain. */
+float flowBloom (float flowSetting) noexcept { return 1.0f + kFlowFeedbackGain * flowSetting; }
+
 float wetGainFor (float spaceSetting) noexcept { return std::sin (spaceSetting * kHalfPi) * kWetAtFullSpace; }
 } // namespace
 
@@ -480,13 +491,9 @@ void CorridorReverbEngine::applyRoomDecay() noexcept
     float fb = kFeedbackBase + kFeedbackSpan * a;
     float cg = kCouplingBase + kCouplingSpan * a;
 
-    const auto room = smallRoomFor (stored (roomSize));
-    if (room.small)
-    {
-        const float shrink = kSmallRoomDecayBase + kSmallRoomDecaySpan * room.t;
-        fb *= shrink;
-        cg *= shrink;
-    }
+    const float shrink = smallRoomDecayFactor (stored (roomSize));
+    fb *= shrink;
+    cg *= shrink;
 
     const auto n = static_cast<int> (graph.getNumRooms());
     for (int i = 0; i < n; ++i)
@@ -504,17 +511,15 @@ void CorridorReverbEngine::applyRoomDecay() noexcept
 
 float CorridorReverbEngine::networkFeedback (float roomFeedback) const noexcept
 {
-    return limit (roomFeedback * (1.0f + kFlowFeedbackGain * stored (flow)), kMinNetworkFeedback, kMaxNetworkFeedback);
+    return limit (roomFeedback * flowBloom (stored (flow)), kMinNetworkFeedback, kMaxNetworkFeedback);
 }
 
 float CorridorReverbEngine::couplingWhereRoomsGather() const noexcept
 {
     // The decay's a = decay^4 at which the rooms' loop gain reaches kGatheringLoopGain, from the
     // mapping of applyRoomDecay and the flow's bloom; past 1 the rooms never get there.
-    const auto room = smallRoomFor (stored (roomSize));
-    const float shrink = room.small ? kSmallRoomDecayBase + kSmallRoomDecaySpan * room.t : 1.0f;
-    const float bloom = 1.0f + kFlowFeedbackGain * stored (flow);
-    const float a = (kGatheringLoopGain / (shrink * bloom) - kFeedbackBase) / kFeedbackSpan;
+    const float shrink = smallRoomDecayFactor (stored (roomSize));
+    const float a = (kGatheringLoopGain / (shrink * flowBloom (stored (flow))) - kFeedbackBase) / kFeedbackSpan;
     if (a >= 1.0f)
         return -1.0f;
     return limit01 ((kCouplingBase + kCouplingSpan * std::max (a, 0.0f)) * shrink);
